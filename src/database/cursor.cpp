@@ -1,0 +1,1257 @@
+#include "cursor.h"
+#include "database.h"
+#include "datasession.h"
+#include "germankey.h"
+#include "values.h"
+
+#include <QDate>
+#include <algorithm>
+
+namespace talvika {
+
+namespace {
+
+constexpr int kCacheLimit = 4096;
+
+QString shownValue(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("ja") : QStringLiteral("nein");
+    return v.toString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- RowRef
+
+QVariant RowRef::value(const QString& field) const { return m_cursor.valueById(m_id, m_cursor.fieldIndex(field)); }
+QVariant RowRef::value(int field) const { return m_cursor.valueById(m_id, field); }
+
+// ---------------------------------------------------------------- results
+
+QString RowConflict::message() const
+{
+    QString s = QStringLiteral("Der Datensatz %1 (%2 %3) ").arg(alias, keyField.isEmpty() ? QStringLiteral("Satz") : keyField, key.toString());
+    if (deletedElsewhere) {
+        s += QStringLiteral("wurde inzwischen an einem anderen Arbeitsplatz gelöscht.");
+        return s;
+    }
+    s += QStringLiteral("wurde inzwischen an einem anderen Arbeitsplatz geändert.");
+    for (const auto& f : fields)
+        s += QStringLiteral("\n%1: Ihre Eingabe „%2“, dort gespeichert „%3“").arg(f.field, shownValue(f.mine), shownValue(f.stored));
+    return s;
+}
+
+QString CommitResult::message() const
+{
+    if (ok)
+        return {};
+    QStringList parts;
+    if (!error.isEmpty())
+        parts << error;
+    for (const auto& c : conflicts)
+        parts << c.message();
+    if (!conflicts.isEmpty())
+        parts << QStringLiteral("Ihre Änderungen wurden nicht gespeichert, sie sind aber noch vorhanden.");
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+// ---------------------------------------------------------------- Cursor
+
+Cursor::Cursor(DataSession* session, const QString& alias, const QList<FieldDef>& fields)
+    : QObject(session), m_session(session), m_alias(alias.toUpper()), m_fields(fields)
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_fieldIndex.insert(m_fields[i].name.toUpper(), i);
+}
+
+Cursor::~Cursor() = default;
+
+int Cursor::fieldIndex(const QString& name) const { return m_fieldIndex.value(name.toUpper(), -1); }
+
+const FieldDef* Cursor::field(const QString& name) const
+{
+    const int i = fieldIndex(name);
+    return i < 0 ? nullptr : &m_fields[i];
+}
+
+bool Cursor::isPrefixCompare() const { return m_session && m_session->compareMode() == CompareMode::Prefix; }
+
+QVariantList Cursor::emptyRow() const
+{
+    QVariantList l;
+    l.reserve(m_fields.size());
+    for (const auto& f : m_fields)
+        l << emptyValue(f);
+    return l;
+}
+
+bool Cursor::bof() const { return m_keys.isEmpty() || m_bof; }
+bool Cursor::eof() const { return m_current >= m_keys.size(); }
+int Cursor::position() const { return eof() ? -1 : m_current; }
+int Cursor::rowCount() const { return int(m_keys.size()); }
+qint64 Cursor::recno() const { return eof() ? 0 : m_keys[m_current]; }
+
+void Cursor::ensurePositions() const
+{
+    if (m_posValid)
+        return;
+    m_pos.clear();
+    m_pos.reserve(m_keys.size());
+    for (int i = 0; i < m_keys.size(); ++i)
+        m_pos.insert(m_keys[i], i);
+    m_posValid = true;
+}
+
+void Cursor::setCurrentIndex(int index)
+{
+    const qint64 before = recno();
+    m_current = std::clamp(index, 0, int(m_keys.size()));
+    if (recno() != before || index < 0) {
+        // A row read again when the pointer reaches it, so the screen shows what is stored.
+        if (!eof() && !m_buffer.contains(recno()))
+            m_cache.remove(recno());
+    }
+    Q_EMIT moved();
+}
+
+bool Cursor::leaveRow()
+{
+    if (m_buffering != Buffering::Row || eof() || !m_buffer.contains(recno()))
+        return true;
+    const CommitResult r = commitCurrentRow();
+    return r.ok;
+}
+
+bool Cursor::goTop()
+{
+    if (!leaveRow())
+        return false;
+    m_bof = false;
+    setCurrentIndex(0);
+    return !eof();
+}
+
+bool Cursor::goBottom()
+{
+    if (!leaveRow())
+        return false;
+    m_bof = false;
+    setCurrentIndex(m_keys.isEmpty() ? 0 : int(m_keys.size()) - 1);
+    return !eof();
+}
+
+bool Cursor::goEof()
+{
+    if (!leaveRow())
+        return false;
+    m_bof = false;
+    setCurrentIndex(int(m_keys.size()));
+    return true;
+}
+
+bool Cursor::skip(int n)
+{
+    if (!leaveRow())
+        return false;
+    int target = m_current + n;
+    m_bof = false;
+    if (target < 0) {
+        m_bof = true;
+        target = 0;
+    }
+    setCurrentIndex(target);
+    return !eof() && !m_bof;
+}
+
+bool Cursor::goTo(qint64 id)
+{
+    ensurePositions();
+    auto it = m_pos.constFind(id);
+    if (it == m_pos.constEnd()) {
+        setError(QStringLiteral("Der Satz %1 gibt es in %2 nicht.").arg(id).arg(m_alias));
+        return false;
+    }
+    if (!leaveRow())
+        return false;
+    m_bof = false;
+    setCurrentIndex(*it);
+    return true;
+}
+
+bool Cursor::goToPosition(int pos)
+{
+    if (pos < 0 || pos >= m_keys.size())
+        return false;
+    if (!leaveRow())
+        return false;
+    m_bof = false;
+    setCurrentIndex(pos);
+    return true;
+}
+
+bool Cursor::setOrder(const QString& tag)
+{
+    const QString t = tag.toUpper();
+    if (!t.isEmpty() && !hasTag(t)) {
+        setError(QStringLiteral("%1 hat keinen Index %2.").arg(m_alias, t));
+        return false;
+    }
+    if (!leaveRow())
+        return false;
+    m_order = t;
+    return rebuild(recno());
+}
+
+bool Cursor::seek(const QVariant& search, const QString& tag, bool near)
+{
+    const QString t = tag.isEmpty() ? m_order : tag.toUpper();
+    m_found = false;
+    if (t.isEmpty() || !hasTag(t)) {
+        setError(QStringLiteral("Für %1 ist kein Index gesetzt.").arg(m_alias));
+        return false;
+    }
+    if (!leaveRow())
+        return false;
+    if (t != m_order) {
+        // A seek on another tag than the order still positions within this order.
+        m_order = t;
+        rebuild(0);
+    }
+    bool exact = false;
+    qint64 id = seekId(t, search, near, isPrefixCompare());
+    if (id > 0) {
+        exact = true;
+    } else if (id < 0) {
+        id = -id;  // near miss: the next greater key
+    }
+    m_bof = false;
+    if (id == 0) {
+        setCurrentIndex(int(m_keys.size()));
+        return false;
+    }
+    ensurePositions();
+    if (!m_pos.contains(id))
+        rebuild(0);  // a row another workstation added since the rows were read
+    ensurePositions();
+    auto it = m_pos.constFind(id);
+    if (it == m_pos.constEnd()) {
+        setCurrentIndex(int(m_keys.size()));
+        return false;
+    }
+    m_found = exact;
+    setCurrentIndex(*it);
+    return exact;
+}
+
+bool Cursor::locate(const RowPredicate& pred)
+{
+    m_locate = pred;
+    if (!leaveRow())
+        return false;
+    for (int i = 0; i < m_keys.size(); ++i)
+        if (pred(RowRef(*this, m_keys[i]))) {
+            m_found = true;
+            m_bof = false;
+            setCurrentIndex(i);
+            return true;
+        }
+    m_found = false;
+    setCurrentIndex(int(m_keys.size()));
+    return false;
+}
+
+bool Cursor::continueLocate()
+{
+    if (!m_locate)
+        return false;
+    if (!leaveRow())
+        return false;
+    for (int i = m_current + 1; i < m_keys.size(); ++i)
+        if (m_locate(RowRef(*this, m_keys[i]))) {
+            m_found = true;
+            setCurrentIndex(i);
+            return true;
+        }
+    m_found = false;
+    setCurrentIndex(int(m_keys.size()));
+    return false;
+}
+
+void Cursor::setFilter(const RowPredicate& pred)
+{
+    if (!leaveRow())
+        return;
+    m_filter = pred;
+    rebuild(recno());
+}
+
+bool Cursor::setSqlFilter(const QString& where, const QVariantList& params)
+{
+    if (!supportsSqlFilter()) {
+        setError(QStringLiteral("%1 kann nicht mit SQL gefiltert werden.").arg(m_alias));
+        return false;
+    }
+    if (!leaveRow())
+        return false;
+    m_sqlFilter = where;
+    m_sqlFilterParams = params;
+    return rebuild(recno());
+}
+
+void Cursor::clearFilter()
+{
+    if (!leaveRow())
+        return;
+    m_filter = {};
+    m_sqlFilter.clear();
+    m_sqlFilterParams.clear();
+    rebuild(recno());
+}
+
+bool Cursor::passesFilter(qint64 id) const
+{
+    return !m_filter || m_filter(RowRef(*this, id));
+}
+
+bool Cursor::rebuild(qint64 keepId)
+{
+    QVector<qint64> keys;
+    if (!loadKeys(keys))
+        return false;
+    // Buffered state the stored rows do not know of yet.
+    QVector<qint64> appended;
+    for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it)
+        if (it->isNew && !it->isDeleted)
+            appended << it.key();
+    std::sort(appended.begin(), appended.end(), std::greater<qint64>());  // -1, -2, ... in append order
+    bool anyDeleted = false;
+    for (const auto& b : m_buffer)
+        anyDeleted |= b.isDeleted;
+    if (anyDeleted || m_filter) {
+        QVector<qint64> kept;
+        kept.reserve(keys.size());
+        for (qint64 id : keys) {
+            const Buffered* b = buffered(id);
+            if (b && b->isDeleted)
+                continue;
+            if (m_filter && !passesFilter(id))
+                continue;
+            kept << id;
+        }
+        keys.swap(kept);
+    }
+    for (qint64 id : appended)
+        if (!m_filter || passesFilter(id))
+            keys << id;
+    m_keys.swap(keys);
+    m_posValid = false;
+    m_cache.clear();
+    int index = 0;
+    if (keepId != 0) {
+        ensurePositions();
+        index = m_pos.value(keepId, 0);
+    }
+    m_current = std::min(index, int(m_keys.size()));
+    Q_EMIT rowsReset();
+    Q_EMIT moved();
+    return true;
+}
+
+bool Cursor::requery() { return rebuild(0) && (m_bof = false, true); }
+
+bool Cursor::refresh()
+{
+    if (!leaveRow())
+        return false;
+    return rebuild(recno());
+}
+
+const Cursor::Buffered* Cursor::buffered(qint64 id) const
+{
+    auto it = m_buffer.constFind(id);
+    return it == m_buffer.constEnd() ? nullptr : &*it;
+}
+
+QVariant Cursor::valueById(qint64 id, int field) const
+{
+    if (field < 0 || field >= m_fields.size())
+        return {};
+    if (const Buffered* b = buffered(id))
+        return b->cur.value(field);
+    auto it = m_cache.constFind(id);
+    if (it == m_cache.constEnd()) {
+        QVariantList row;
+        if (!fetch(id, row))
+            return emptyValue(m_fields[field]);
+        if (m_cache.size() > kCacheLimit)
+            m_cache.clear();
+        it = m_cache.insert(id, row);
+    }
+    return it->value(field);
+}
+
+QVariant Cursor::value(int field) const
+{
+    if (eof()) {
+        if (field < 0 || field >= m_fields.size())
+            return {};
+        return emptyValue(m_fields[field]);
+    }
+    return valueById(recno(), field);
+}
+
+QVariant Cursor::value(const QString& name) const { return value(fieldIndex(name)); }
+
+QVariant Cursor::valueAt(int pos, int field) const
+{
+    if (pos < 0 || pos >= m_keys.size())
+        return {};
+    return valueById(m_keys[pos], field);
+}
+
+Cursor::Buffered& Cursor::bufferFor(qint64 id)
+{
+    auto it = m_buffer.find(id);
+    if (it != m_buffer.end())
+        return *it;
+    Buffered b;
+    QVariantList row;
+    if (m_buffering == Buffering::None) {
+        // Unbuffered writes compare with what is stored right now.
+        m_cache.remove(id);
+    }
+    auto c = m_cache.constFind(id);
+    if (c != m_cache.constEnd())
+        row = *c;
+    else if (!fetch(id, row))
+        row = emptyRow();
+    b.orig = row;
+    b.cur = row;
+    return *m_buffer.insert(id, b);
+}
+
+bool Cursor::replace(const QString& name, const QVariant& v)
+{
+    const int i = fieldIndex(name);
+    if (i < 0) {
+        setError(QStringLiteral("%1 hat kein Feld %2.").arg(m_alias, name));
+        return false;
+    }
+    return replace(i, v);
+}
+
+bool Cursor::replace(int field, const QVariant& v)
+{
+    if (field < 0 || field >= m_fields.size()) {
+        setError(QStringLiteral("%1 hat kein Feld Nr. %2.").arg(m_alias).arg(field));
+        return false;
+    }
+    if (eof()) {
+        setError(QStringLiteral("%1 steht auf keinem Datensatz.").arg(m_alias));
+        return false;
+    }
+    QVariant typed;
+    QString err;
+    if (!normalizeValue(m_fields[field], v, typed, &err)) {
+        setError(QStringLiteral("%1.%2").arg(m_alias, err));
+        return false;
+    }
+    const qint64 id = recno();
+    const bool hadEntry = m_buffer.contains(id);
+    Buffered& b = bufferFor(id);
+    const QVariant before = b.cur[field];
+    b.cur[field] = typed;
+    if (m_buffering == Buffering::None && !writeThrough(id)) {
+        b.cur[field] = before;
+        if (!hadEntry)
+            m_buffer.remove(id);
+        return false;
+    }
+    Q_EMIT valueChanged(field);
+    return true;
+}
+
+bool Cursor::replaceAll(const QVariantMap& values)
+{
+    if (eof()) {
+        setError(QStringLiteral("%1 steht auf keinem Datensatz.").arg(m_alias));
+        return false;
+    }
+    QList<QPair<int, QVariant>> typed;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const int i = fieldIndex(it.key());
+        QVariant t;
+        QString err;
+        if (i < 0) {
+            setError(QStringLiteral("%1 hat kein Feld %2.").arg(m_alias, it.key()));
+            return false;
+        }
+        if (!normalizeValue(m_fields[i], it.value(), t, &err)) {
+            setError(QStringLiteral("%1.%2").arg(m_alias, err));
+            return false;
+        }
+        typed << qMakePair(i, t);
+    }
+    const qint64 id = recno();
+    const bool hadEntry = m_buffer.contains(id);
+    Buffered& b = bufferFor(id);
+    const QVariantList before = b.cur;
+    for (const auto& p : typed)
+        b.cur[p.first] = p.second;
+    if (m_buffering == Buffering::None && !writeThrough(id)) {
+        b.cur = before;
+        if (!hadEntry)
+            m_buffer.remove(id);
+        return false;
+    }
+    for (const auto& p : typed)
+        Q_EMIT valueChanged(p.first);
+    return true;
+}
+
+qint64 Cursor::newRowId() { return m_nextNewId--; }
+
+bool Cursor::appendBlank()
+{
+    if (!leaveRow())
+        return false;
+    const qint64 id = newRowId();
+    Buffered b;
+    b.orig = emptyRow();
+    b.cur = b.orig;
+    b.isNew = true;
+    m_buffer.insert(id, b);
+    m_keys << id;
+    m_posValid = false;
+    m_bof = false;
+    if (m_buffering == Buffering::None && !writeThrough(id)) {
+        m_buffer.remove(id);
+        m_keys.removeLast();
+        return false;
+    }
+    Q_EMIT rowsReset();
+    setCurrentIndex(int(m_keys.size()) - 1);
+    return true;
+}
+
+bool Cursor::markDeleted()
+{
+    if (eof()) {
+        setError(QStringLiteral("%1 steht auf keinem Datensatz.").arg(m_alias));
+        return false;
+    }
+    const qint64 id = recno();
+    Buffered& b = bufferFor(id);
+    b.isDeleted = true;
+    if (m_buffering == Buffering::None && !writeThrough(id)) {
+        b.isDeleted = false;
+        return false;
+    }
+    if (m_buffer.contains(id) && m_buffer[id].isNew && m_buffer[id].isDeleted)
+        m_buffer.remove(id);  // appended and dropped before it was ever stored
+    const int at = m_current;
+    m_keys.removeAt(at);
+    m_posValid = false;
+    Q_EMIT rowsReset();
+    setCurrentIndex(m_keys.isEmpty() ? 0 : std::min(at, int(m_keys.size()) - 1));
+    return true;
+}
+
+bool Cursor::setBuffering(Buffering mode)
+{
+    if (hasChanges() && mode != m_buffering) {
+        setError(QStringLiteral("%1 hat noch ungespeicherte Änderungen.").arg(m_alias));
+        return false;
+    }
+    m_buffering = mode;
+    return true;
+}
+
+bool Cursor::hasChanges() const
+{
+    for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it) {
+        const Buffered& b = *it;
+        if (b.isNew || b.isDeleted)
+            return true;
+        for (int i = 0; i < m_fields.size(); ++i)
+            if (!sameValue(m_fields[i], b.orig[i], b.cur[i]))
+                return true;
+    }
+    return false;
+}
+
+bool Cursor::rowHasChanges() const
+{
+    if (eof())
+        return false;
+    const Buffered* b = buffered(recno());
+    if (!b)
+        return false;
+    if (b->isNew || b->isDeleted)
+        return true;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (!sameValue(m_fields[i], b->orig[i], b->cur[i]))
+            return true;
+    return false;
+}
+
+bool Cursor::fieldChanged(int field) const
+{
+    if (eof() || field < 0 || field >= m_fields.size())
+        return false;
+    const Buffered* b = buffered(recno());
+    return b && !sameValue(m_fields[field], b->orig[field], b->cur[field]);
+}
+
+QVariant Cursor::oldValue(int field) const
+{
+    if (eof())
+        return {};
+    if (const Buffered* b = buffered(recno()))
+        return b->orig.value(field);
+    return value(field);
+}
+
+bool Cursor::writeThrough(qint64 id)
+{
+    CommitResult r;
+    std::unique_ptr<WriteTransaction> tx;
+    if (needsTransaction()) {
+        tx = std::make_unique<WriteTransaction>(m_session->database().connection());
+        if (!tx->isActive()) {
+            setError(QStringLiteral("%1 kann nicht gespeichert werden: %2").arg(m_alias, tx->error()));
+            return false;
+        }
+    }
+    const Buffered row = m_buffer.value(id);
+    qint64 newId = 0;
+    if (!writeRow(id, row, r, newId) || !r.ok || (tx && !tx->commit())) {
+        m_lastCommit = r;
+        setError(r.ok ? QStringLiteral("%1 kann nicht gespeichert werden: %2").arg(m_alias, tx ? tx->error() : QString())
+                      : r.message());
+        return false;
+    }
+    m_buffer.remove(id);
+    afterWrite(id, newId, row);
+    if (newId != 0 && newId != id) {
+        const int at = int(m_keys.indexOf(id));
+        if (at >= 0)
+            m_keys[at] = newId;
+        m_posValid = false;
+    }
+    if (!row.isDeleted)
+        m_cache.insert(newId ? newId : id, row.cur);
+    else
+        m_cache.remove(id);
+    return true;
+}
+
+bool Cursor::prepareCommit(CommitResult& result, bool currentRowOnly)
+{
+    m_pendingIds.clear();
+    m_pendingDone.clear();
+    QList<qint64> ids;
+    if (currentRowOnly) {
+        if (!eof() && m_buffer.contains(recno()))
+            ids << recno();
+    } else {
+        ids = m_buffer.keys();
+        std::sort(ids.begin(), ids.end(), [](qint64 a, qint64 b) {
+            // stored rows first in their order, then appended rows in append order
+            if ((a > 0) != (b > 0))
+                return a > 0;
+            return a > 0 ? a < b : a > b;
+        });
+    }
+    for (qint64 id : ids) {
+        const Buffered& b = m_buffer[id];
+        bool changed = b.isNew || b.isDeleted;
+        for (int i = 0; !changed && i < m_fields.size(); ++i)
+            changed = !sameValue(m_fields[i], b.orig[i], b.cur[i]);
+        if (!changed) {
+            m_pendingDone << id;
+            continue;
+        }
+        qint64 newId = 0;
+        if (!writeRow(id, b, result, newId))
+            result.ok = false;
+        if (!result.ok && result.conflicts.isEmpty())
+            return false;  // hard failure: stop at once
+        if (newId != 0)
+            m_pendingIds.insert(id, newId);
+        m_pendingDone << id;
+    }
+    return result.ok;
+}
+
+void Cursor::finishCommit()
+{
+    bool reorder = false;
+    const qint64 keep = recno();
+    qint64 keepId = keep;
+    for (qint64 id : std::as_const(m_pendingDone)) {
+        const Buffered b = m_buffer.take(id);
+        const qint64 newId = m_pendingIds.value(id, 0);
+        afterWrite(id, newId, b);
+        if (b.isNew)
+            reorder = true;
+        if (!b.isDeleted)
+            m_cache.insert(newId ? newId : id, b.cur);
+        if (newId != 0) {
+            const int at = int(m_keys.indexOf(id));
+            if (at >= 0)
+                m_keys[at] = newId;
+            if (id == keep)
+                keepId = newId;
+            m_posValid = false;
+        }
+        if (!reorder && !m_order.isEmpty() && !b.isDeleted) {
+            for (int i = 0; i < m_fields.size() && !reorder; ++i)
+                reorder = !sameValue(m_fields[i], b.orig[i], b.cur[i]);  // cheap enough: any change may move it
+        }
+    }
+    m_pendingDone.clear();
+    m_pendingIds.clear();
+    if (reorder || !m_sqlFilter.isEmpty() || m_filter)
+        rebuild(keepId);
+}
+
+void Cursor::abandonCommit()
+{
+    m_pendingDone.clear();
+    m_pendingIds.clear();
+}
+
+CommitResult Cursor::commit()
+{
+    CommitResult r;
+    if (!hasChanges()) {
+        m_buffer.clear();
+        m_lastCommit = r;
+        return r;
+    }
+    std::unique_ptr<WriteTransaction> tx;
+    if (needsTransaction()) {
+        tx = std::make_unique<WriteTransaction>(m_session->database().connection());
+        if (!tx->isActive()) {
+            r.ok = false;
+            r.error = QStringLiteral("%1 kann nicht gespeichert werden, die Datenbank ist gesperrt: %2").arg(m_alias, tx->error());
+            m_lastCommit = r;
+            Q_EMIT commitFailed(r);
+            return r;
+        }
+    }
+    if (!prepareCommit(r) || (tx && !tx->commit())) {
+        if (r.ok) {
+            r.ok = false;
+            r.error = QStringLiteral("%1 kann nicht gespeichert werden: %2").arg(m_alias, tx ? tx->error() : QString());
+        }
+        if (tx)
+            tx->rollback();
+        abandonCommit();
+        m_lastCommit = r;
+        setError(r.message());
+        Q_EMIT commitFailed(r);
+        return r;
+    }
+    finishCommit();
+    m_lastCommit = r;
+    return r;
+}
+
+CommitResult Cursor::commitCurrentRow()
+{
+    CommitResult r;
+    if (!rowHasChanges()) {
+        if (!eof())
+            m_buffer.remove(recno());
+        return r;
+    }
+    std::unique_ptr<WriteTransaction> tx;
+    if (needsTransaction()) {
+        tx = std::make_unique<WriteTransaction>(m_session->database().connection());
+        if (!tx->isActive()) {
+            r.ok = false;
+            r.error = QStringLiteral("%1 kann nicht gespeichert werden, die Datenbank ist gesperrt: %2").arg(m_alias, tx->error());
+            m_lastCommit = r;
+            setError(r.message());
+            Q_EMIT commitFailed(r);
+            return r;
+        }
+    }
+    if (!prepareCommit(r, true) || (tx && !tx->commit())) {
+        if (r.ok) {
+            r.ok = false;
+            r.error = QStringLiteral("%1 kann nicht gespeichert werden: %2").arg(m_alias, tx ? tx->error() : QString());
+        }
+        if (tx)
+            tx->rollback();
+        abandonCommit();
+        m_lastCommit = r;
+        setError(r.message());
+        Q_EMIT commitFailed(r);
+        return r;
+    }
+    finishCommit();
+    m_lastCommit = r;
+    return r;
+}
+
+void Cursor::revert()
+{
+    const bool any = !m_buffer.isEmpty();
+    qint64 keep = recno();
+    if (keep < 0)
+        keep = 0;
+    m_buffer.clear();
+    if (any)
+        rebuild(keep);
+}
+
+// ---------------------------------------------------------------- TableCursor
+
+TableCursor::TableCursor(DataSession* session, const TableDef& table, const QString& alias)
+    : Cursor(session, alias.isEmpty() ? table.name : alias, table.fields), m_table(table)
+{
+    QStringList cols;
+    for (const auto& f : table.fields)
+        cols << quoteIdent(f.name);
+    m_selectSql = QStringLiteral("SELECT %1 FROM main.%2 WHERE \"_RECNO\" = ?").arg(cols.join(QStringLiteral(", ")), quoteIdent(table.name));
+}
+
+Database& TableCursor::db() const { return m_session->database(); }
+
+qint64 TableCursor::recCount() const
+{
+    return db().connection().scalar(QStringLiteral("SELECT count(*) FROM main.%1").arg(quoteIdent(m_table.name))).toLongLong();
+}
+
+bool TableCursor::hasTag(const QString& tag) const { return m_table.tag(tag) != nullptr; }
+
+bool TableCursor::loadKeys(QVector<qint64>& out)
+{
+    QString sql = QStringLiteral("SELECT \"_RECNO\" FROM main.%1 WHERE \"_DELETED\" = 0").arg(quoteIdent(m_table.name));
+    if (!m_sqlFilter.isEmpty())
+        sql += QStringLiteral(" AND (") + m_sqlFilter + QLatin1Char(')');
+    if (const TagDef* t = m_order.isEmpty() ? nullptr : m_table.tag(m_order))
+        sql += QStringLiteral(" ORDER BY \"_DELETED\", %1, \"_RECNO\"").arg(quoteIdent(t->keyColumn()));
+    else
+        sql += QStringLiteral(" ORDER BY \"_RECNO\"");
+    Statement st(db().connection(), sql);
+    if (!st.isValid()) {
+        setError(QStringLiteral("%1 kann nicht gelesen werden: %2").arg(m_alias, st.error()));
+        return false;
+    }
+    st.bindAll(m_sqlFilterParams);
+    out.clear();
+    out.reserve(int(std::min<qint64>(recCount(), 1 << 24)));
+    while (st.step())
+        out << st.int64(0);
+    if (!st.error().isEmpty()) {
+        setError(QStringLiteral("%1 kann nicht gelesen werden: %2").arg(m_alias, st.error()));
+        return false;
+    }
+    return true;
+}
+
+bool TableCursor::fetch(qint64 id, QVariantList& out) const
+{
+    if (id <= 0)
+        return false;
+    Statement st(db().connection(), m_selectSql);
+    st.bind(1, id);
+    if (!st.step())
+        return false;
+    out.clear();
+    out.reserve(m_fields.size());
+    for (int i = 0; i < m_fields.size(); ++i)
+        out << fromSql(m_fields[i], st.value(i));
+    return true;
+}
+
+RowConflict TableCursor::conflictFor(const Buffered& row, qint64 id, const QList<int>& compared) const
+{
+    RowConflict c;
+    c.alias = m_alias;
+    c.keyField = m_table.keyField;
+    const int k = m_table.fieldIndex(m_table.keyField);
+    c.key = k >= 0 ? row.orig[k] : QVariant(id);
+    QVariantList stored;
+    const bool exists = fetch(id, stored);
+    const bool deleted = !exists
+        || db().connection().scalar(QStringLiteral("SELECT \"_DELETED\" FROM main.%1 WHERE \"_RECNO\" = ?").arg(quoteIdent(m_table.name)), {id}).toInt() != 0;
+    if (deleted) {
+        c.deletedElsewhere = true;
+        return c;
+    }
+    for (int i : compared)
+        if (!sameValue(m_fields[i], stored[i], row.orig[i]))
+            c.fields << FieldConflict{m_fields[i].name, row.orig[i], row.cur[i], stored[i]};
+    return c;
+}
+
+bool TableCursor::writeRow(qint64 id, const Buffered& row, CommitResult& result, qint64& newId)
+{
+    SqliteConnection& conn = db().connection();
+    const QStringList keyCols = keyColumnNames(m_table);
+    if (row.isNew) {
+        if (row.isDeleted)
+            return true;
+        QStringList cols, marks;
+        QVariantList params;
+        for (int i = 0; i < m_fields.size(); ++i) {
+            cols << quoteIdent(m_fields[i].name);
+            params << toSql(m_fields[i], row.cur[i]);
+        }
+        const QVariantList keys = keyColumnValues(m_table, row.cur);
+        for (int i = 0; i < keyCols.size(); ++i) {
+            cols << quoteIdent(keyCols[i]);
+            params << keys[i];
+        }
+        for (int i = 0; i < cols.size(); ++i)
+            marks << QStringLiteral("?");
+        if (!conn.exec(QStringLiteral("INSERT INTO main.%1 (%2) VALUES (%3)")
+                           .arg(quoteIdent(m_table.name), cols.join(QStringLiteral(", ")), marks.join(QLatin1Char(','))),
+                       params)) {
+            result.ok = false;
+            result.error = QStringLiteral("Ein neuer Datensatz in %1 kann nicht gespeichert werden: %2").arg(m_alias, conn.lastError());
+            return false;
+        }
+        newId = conn.lastInsertRowId();
+        return true;
+    }
+
+    QList<int> changed;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (!sameValue(m_fields[i], row.orig[i], row.cur[i]))
+            changed << i;
+    QList<int> compared = changed;
+    const int k = m_table.fieldIndex(m_table.keyField);
+    if (k >= 0 && !compared.contains(k))
+        compared.prepend(k);
+
+    QStringList sets;
+    QVariantList params;
+    if (row.isDeleted) {
+        sets << QStringLiteral("\"_DELETED\" = 1");
+    } else {
+        for (int i : changed) {
+            sets << quoteIdent(m_fields[i].name) + QStringLiteral(" = ?");
+            params << toSql(m_fields[i], row.cur[i]);
+        }
+        const QVariantList keys = keyColumnValues(m_table, row.cur);
+        for (int i = 0; i < keyCols.size(); ++i) {
+            sets << quoteIdent(keyCols[i]) + QStringLiteral(" = ?");
+            params << keys[i];
+        }
+    }
+    QStringList where{QStringLiteral("\"_RECNO\" = ?"), QStringLiteral("\"_DELETED\" = 0")};
+    params << id;
+    for (int i : compared) {
+        const FieldDef& f = m_fields[i];
+        // Text compared without trailing blanks, as rows written by other tools may carry them.
+        where << (f.type == FieldType::Text ? QStringLiteral("rtrim(%1) IS ?") : QStringLiteral("%1 IS ?")).arg(quoteIdent(f.name));
+        params << toSql(f, row.orig[i]);
+    }
+    Statement st(conn, QStringLiteral("UPDATE main.%1 SET %2 WHERE %3")
+                           .arg(quoteIdent(m_table.name), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
+    st.bindAll(params);
+    if (!st.exec()) {
+        result.ok = false;
+        result.error = QStringLiteral("%1 kann nicht gespeichert werden: %2").arg(m_alias, st.error());
+        return false;
+    }
+    if (conn.changes() == 0) {
+        result.ok = false;
+        result.conflicts << conflictFor(row, id, compared);
+        return false;
+    }
+    return true;
+}
+
+qint64 TableCursor::seekId(const QString& tagName, const QVariant& search, bool near, bool prefix)
+{
+    const TagDef* tag = m_table.tag(tagName);
+    if (!tag)
+        return 0;
+    const QString col = quoteIdent(tag->keyColumn());
+    QVariant key = seekKey(*tag, m_table, search);
+    const bool text = tag->isTextKey();
+    if (text && !prefix) {
+        // Exact comparison: trailing blanks never count.
+        QString s = key.toString();
+        while (s.endsWith(QLatin1Char(' ')))
+            s.chop(1);
+        key = s;
+    }
+    QString sql = QStringLiteral("SELECT \"_RECNO\", %1 FROM main.%2 WHERE \"_DELETED\" = 0").arg(col, quoteIdent(m_table.name));
+    if (!m_sqlFilter.isEmpty())
+        sql += QStringLiteral(" AND (") + m_sqlFilter + QLatin1Char(')');
+    sql += QStringLiteral(" AND %1 >= ? ORDER BY \"_DELETED\", %1, \"_RECNO\" LIMIT 1").arg(col);
+    Statement st(db().connection(), sql);
+    QVariantList params = m_sqlFilterParams;
+    params << key;
+    st.bindAll(params);
+    if (!st.step())
+        return 0;
+    const qint64 id = st.int64(0);
+    bool match;
+    if (text) {
+        const QString found = st.text(1);
+        match = prefix ? found.startsWith(key.toString()) : found == key.toString();
+    } else {
+        const QVariant found = st.value(1);
+        match = found.toString() == key.toString() || (found.canConvert<double>() && key.canConvert<double>()
+                                                        && found.typeId() != QMetaType::QString && found.toDouble() == key.toDouble());
+    }
+    if (match)
+        return id;
+    return near ? -id : 0;
+}
+
+// ---------------------------------------------------------------- MemoryCursor
+
+MemoryCursor::MemoryCursor(DataSession* session, const QString& alias, const QList<FieldDef>& fields)
+    : Cursor(session, alias, fields)
+{
+}
+
+void MemoryCursor::setRows(const QList<QVariantList>& rows)
+{
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (const auto& r : rows)
+        m_rows.push_back(MemRow{r, false});
+    m_buffer.clear();
+    m_bof = false;
+    rebuild(0);
+}
+
+qint64 MemoryCursor::newRowId() { return m_buffering == Buffering::None ? qint64(m_rows.size()) + 1 : Cursor::newRowId(); }
+
+bool MemoryCursor::loadKeys(QVector<qint64>& out)
+{
+    out.clear();
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (!m_rows[i].deleted)
+            out << qint64(i) + 1;
+    const int f = fieldIndex(m_order);
+    if (f >= 0) {
+        const FieldDef& fd = m_fields[f];
+        const bool text = fd.type == FieldType::Text || fd.type == FieldType::Memo;
+        std::stable_sort(out.begin(), out.end(), [&](qint64 a, qint64 b) {
+            const QVariant& va = m_rows[a - 1].values[f];
+            const QVariant& vb = m_rows[b - 1].values[f];
+            if (text)
+                return germanSortKey(va.toString()) < germanSortKey(vb.toString());
+            if (fd.type == FieldType::Date)
+                return va.toDate() < vb.toDate();
+            return va.toDouble() < vb.toDouble();
+        });
+    }
+    return true;
+}
+
+bool MemoryCursor::fetch(qint64 id, QVariantList& out) const
+{
+    if (id <= 0 || id > m_rows.size())
+        return false;
+    out = m_rows[id - 1].values;
+    return true;
+}
+
+bool MemoryCursor::writeRow(qint64 id, const Buffered& row, CommitResult&, qint64& newId)
+{
+    if (row.isNew && id < 0)
+        newId = qint64(m_rows.size()) + 1 + m_pendingIds.size();
+    return true;
+}
+
+void MemoryCursor::afterWrite(qint64 id, qint64 newId, const Buffered& row)
+{
+    const qint64 target = newId ? newId : id;
+    if (target > m_rows.size())
+        m_rows.resize(target);
+    m_rows[target - 1].values = row.cur;
+    m_rows[target - 1].deleted = row.isDeleted;
+}
+
+bool MemoryCursor::hasTag(const QString& tag) const { return fieldIndex(tag) >= 0; }
+
+qint64 MemoryCursor::seekId(const QString& tag, const QVariant& search, bool near, bool prefix)
+{
+    // Query results are small: the field itself serves as the tag, in the current order.
+    const int f = fieldIndex(tag);
+    if (f < 0)
+        return 0;
+    const FieldDef& fd = m_fields[f];
+    const bool text = fd.type == FieldType::Text || fd.type == FieldType::Memo;
+    const QString s = text ? germanSortKey(search.toString()) : QString();
+    for (qint64 id : std::as_const(m_keys)) {
+        const QVariant v = valueById(id, f);
+        if (text) {
+            const QString k = germanSortKey(v.toString());
+            if (prefix ? k.startsWith(s) : k.trimmed() == QString(s).trimmed())
+                return id;
+            if (near && k > s)
+                return -id;
+        } else if (sameValue(fd, v, search)) {
+            return id;
+        } else if (near && v.toDouble() > search.toDouble()) {
+            return -id;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- ViewCursor
+
+ViewCursor::ViewCursor(DataSession* session, const ViewDef& view, const QString& alias)
+    : MemoryCursor(session, alias.isEmpty() ? view.name : alias,
+                   [&view] {
+                       QList<FieldDef> f = tableDef(view.baseTable)->fields;
+                       f << view.extraColumns;
+                       return f;
+                   }()),
+      m_view(view), m_base(*tableDef(view.baseTable))
+{
+    m_buffering = Buffering::Table;
+}
+
+QVariant ViewCursor::parameter() const
+{
+    Cursor* parent = m_session->cursor(m_view.paramAlias);
+    if (!parent || parent->eof())
+        return 0;
+    return parent->value(m_view.paramField);
+}
+
+bool ViewCursor::requery()
+{
+    if (!leaveRow())
+        return false;
+    QStringList cols;
+    for (const auto& f : m_base.fields)
+        cols << quoteIdent(f.name);
+    for (int i = 0; i < m_view.extraColumns.size(); ++i)
+        cols << m_view.extraExpressions[i];
+    QString sql = QStringLiteral("SELECT %1 FROM main.%2 WHERE \"_DELETED\" = 0 AND %3 = ?")
+                      .arg(cols.join(QStringLiteral(", ")), quoteIdent(m_base.name), quoteIdent(m_view.filterField));
+    QStringList order;
+    for (const auto& o : m_view.orderBy) {
+        QString col = quoteIdent(o);
+        for (const auto& t : m_base.tags)
+            if (t.kind == TagKind::Field && t.field == o && t.hasKeyColumn())
+                col = quoteIdent(t.keyColumn());
+        order << col;
+    }
+    order << QStringLiteral("\"_RECNO\"");
+    sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    Statement st(m_session->database().connection(), sql);
+    st.bind(1, parameter());
+    QList<QVariantList> rows;
+    while (st.step()) {
+        QVariantList r;
+        r.reserve(m_fields.size());
+        for (int i = 0; i < m_fields.size(); ++i)
+            r << fromSql(m_fields[i], st.value(i));
+        rows << r;
+    }
+    if (!st.error().isEmpty()) {
+        setError(QStringLiteral("%1 kann nicht abgefragt werden: %2").arg(m_alias, st.error()));
+        return false;
+    }
+    setRows(rows);
+    return true;
+}
+
+bool ViewCursor::writeRow(qint64 id, const Buffered& row, CommitResult& result, qint64& newId)
+{
+    SqliteConnection& conn = m_session->database().connection();
+    const int baseCount = int(m_base.fields.size());
+    const int k = m_base.fieldIndex(m_view.keyField);
+    QVariantList baseCur = row.cur.mid(0, baseCount);
+    if (row.isNew) {
+        if (row.isDeleted)
+            return true;
+        MemoryCursor::writeRow(id, row, result, newId);
+        BulkAppender a(m_session->database(), m_base);
+        if (!a.append(baseCur) || !a.commit()) {
+            result.ok = false;
+            result.error = QStringLiteral("Ein neuer Datensatz in %1 kann nicht gespeichert werden: %2").arg(m_alias, a.error());
+            return false;
+        }
+        return true;
+    }
+    QList<int> changed;
+    for (int i = 0; i < baseCount; ++i)
+        if (m_fields[i].updatable && !sameValue(m_fields[i], row.orig[i], row.cur[i]))
+            changed << i;
+    if (changed.isEmpty() && !row.isDeleted)
+        return true;
+    QList<int> compared = changed;
+    if (!compared.contains(k))
+        compared.prepend(k);
+    QStringList sets;
+    QVariantList params;
+    if (row.isDeleted) {
+        sets << QStringLiteral("\"_DELETED\" = 1");
+    } else {
+        for (int i : changed) {
+            sets << quoteIdent(m_fields[i].name) + QStringLiteral(" = ?");
+            params << toSql(m_fields[i], row.cur[i]);
+        }
+        const QStringList keyCols = keyColumnNames(m_base);
+        const QVariantList keys = keyColumnValues(m_base, baseCur);
+        for (int i = 0; i < keyCols.size(); ++i) {
+            sets << quoteIdent(keyCols[i]) + QStringLiteral(" = ?");
+            params << keys[i];
+        }
+    }
+    QStringList where{QStringLiteral("\"_DELETED\" = 0")};
+    for (int i : compared) {
+        where << (m_fields[i].type == FieldType::Text ? QStringLiteral("rtrim(%1) IS ?") : QStringLiteral("%1 IS ?")).arg(quoteIdent(m_fields[i].name));
+        params << toSql(m_fields[i], row.orig[i]);
+    }
+    Statement st(conn, QStringLiteral("UPDATE main.%1 SET %2 WHERE %3")
+                           .arg(quoteIdent(m_base.name), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
+    st.bindAll(params);
+    if (!st.exec()) {
+        result.ok = false;
+        result.error = QStringLiteral("%1 kann nicht gespeichert werden: %2").arg(m_alias, st.error());
+        return false;
+    }
+    if (conn.changes() == 0) {
+        RowConflict c;
+        c.alias = m_alias;
+        c.keyField = m_view.keyField;
+        c.key = row.orig[k];
+        Statement cur(conn, QStringLiteral("SELECT * FROM main.%1 WHERE %2 = ? AND \"_DELETED\" = 0")
+                                .arg(quoteIdent(m_base.name), quoteIdent(m_view.keyField)));
+        cur.bind(1, toSql(m_fields[k], row.orig[k]));
+        if (!cur.step()) {
+            c.deletedElsewhere = true;
+        } else {
+            for (int i : compared) {
+                const QVariant stored = fromSql(m_fields[i], cur.value(i));
+                if (!sameValue(m_fields[i], stored, row.orig[i]))
+                    c.fields << FieldConflict{m_fields[i].name, row.orig[i], row.cur[i], stored};
+            }
+        }
+        result.ok = false;
+        result.conflicts << c;
+        return false;
+    }
+    if (conn.changes() > 1) {
+        // More than one base row with the same key: the view cannot tell them apart.
+        result.ok = false;
+        result.error = QStringLiteral("%1: der Schlüssel %2 = %3 ist nicht eindeutig.").arg(m_alias, m_view.keyField, row.orig[k].toString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace talvika

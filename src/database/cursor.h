@@ -1,0 +1,280 @@
+#pragma once
+// Cursors: an alias over a table, a query result or a view, with a current
+// record, an order, seeks, a filter, buffered edits and their commit.
+
+#include "schema.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+namespace talvika {
+
+class Database;
+class DataSession;
+class Cursor;
+
+enum class Buffering { None = 1, Row = 3, Table = 5 };
+
+// One row as seen by a predicate (filter, locate).
+class RowRef {
+public:
+    RowRef(const Cursor& cursor, qint64 id) : m_cursor(cursor), m_id(id) {}
+    QVariant value(const QString& field) const;
+    QVariant value(int field) const;
+    qint64 id() const { return m_id; }
+
+private:
+    const Cursor& m_cursor;
+    qint64 m_id;
+};
+using RowPredicate = std::function<bool(const RowRef&)>;
+
+struct FieldConflict {
+    QString field;
+    QVariant original;  // as this workstation read it
+    QVariant mine;      // this workstation's edit
+    QVariant stored;    // what is stored now
+};
+
+struct RowConflict {
+    QString alias;
+    QString keyField;
+    QVariant key;
+    bool deletedElsewhere = false;
+    QList<FieldConflict> fields;
+    QString message() const;
+};
+
+struct CommitResult {
+    bool ok = true;
+    QString error;                 // a failure that is no conflict (locked file, bad value)
+    QList<RowConflict> conflicts;
+    QString message() const;       // German text for the user
+};
+
+class Cursor : public QObject {
+    Q_OBJECT
+public:
+    ~Cursor() override;
+
+    QString alias() const { return m_alias; }
+    DataSession* session() const { return m_session; }
+    // Table or view this cursor reads, empty for a query result.
+    virtual QString sourceName() const = 0;
+    const QList<FieldDef>& fields() const { return m_fields; }
+    int fieldIndex(const QString& name) const;
+    const FieldDef* field(const QString& name) const;
+
+    // Position.
+    bool bof() const;
+    bool eof() const;
+    int position() const;   // index of the current row in order, -1 at EOF
+    int rowCount() const;   // rows reachable by navigation
+    qint64 recno() const;   // physical record number; negative for an appended row not yet stored; 0 at EOF
+    virtual qint64 recCount() const = 0;  // physical rows, marked ones included
+    bool goTop();
+    bool goBottom();
+    bool skip(int n = 1);
+    bool goTo(qint64 recno);
+    bool goToPosition(int pos);
+    bool goEof();
+
+    // Order and seek.
+    bool setOrder(const QString& tag);  // empty: physical order
+    QString order() const { return m_order; }
+    // Moves to the first row whose key matches (in prefix sessions: begins with) the search
+    // value; with near, a miss lands on the next greater key, else on EOF.
+    bool seek(const QVariant& search, const QString& tag = {}, bool near = false);
+    bool found() const { return m_found; }
+
+    bool locate(const RowPredicate& pred);
+    bool continueLocate();
+
+    // Filter: rows for which it fails are invisible. The SQL form applies to table cursors only.
+    void setFilter(const RowPredicate& pred);
+    bool setSqlFilter(const QString& where, const QVariantList& params);
+    void clearFilter();
+
+    // Values of the current row; empty values at EOF.
+    QVariant value(const QString& field) const;
+    QVariant value(int field) const;
+    QVariant valueAt(int pos, int field) const;
+    QVariant valueById(qint64 id, int field) const;
+    // Writes into the current row (into the buffer when buffered). A value that does not fit
+    // is refused with lastError() naming the field; nothing is stored then.
+    bool replace(const QString& field, const QVariant& value);
+    bool replace(int field, const QVariant& value);
+    bool replaceAll(const QVariantMap& values);  // all or nothing
+    bool appendBlank();
+    bool markDeleted();  // moves on to the next row, past the last to the last, else EOF
+
+    // Buffering.
+    Buffering buffering() const { return m_buffering; }
+    virtual bool setBuffering(Buffering mode);
+    bool hasChanges() const;
+    bool rowHasChanges() const;
+    // Field of the current row changed since it was read (buffered)?
+    bool fieldChanged(int field) const;
+    QVariant oldValue(int field) const;
+    CommitResult commit();          // all buffered rows, one transaction
+    CommitResult commitCurrentRow();
+    void revert();
+
+    // Re-reads the rows (for a view: queries again with the current parameter).
+    virtual bool requery();
+    // Re-reads the rows, keeping the current record where it still exists.
+    bool refresh();
+
+    QString lastError() const { return m_error; }
+    const CommitResult& lastCommit() const { return m_lastCommit; }
+
+    // Two-phase commit used by DataSession to commit several cursors in one transaction.
+    bool prepareCommit(CommitResult& result, bool currentRowOnly = false);
+    void finishCommit();
+    void abandonCommit();
+
+Q_SIGNALS:
+    void moved();        // the current record changed
+    void rowsReset();    // rows, order or filter changed
+    void valueChanged(int field);
+    void commitFailed(const talvika::CommitResult& result);
+
+protected:
+    struct Buffered {
+        QVariantList orig;
+        QVariantList cur;
+        bool isNew = false;
+        bool isDeleted = false;
+    };
+
+    Cursor(DataSession* session, const QString& alias, const QList<FieldDef>& fields);
+
+    // Backend hooks.
+    virtual bool loadKeys(QVector<qint64>& out) = 0;
+    virtual bool fetch(qint64 id, QVariantList& out) const = 0;
+    // Stores one buffered row inside the open write transaction. newId gets the id of an inserted row.
+    virtual bool writeRow(qint64 id, const Buffered& row, CommitResult& result, qint64& newId) = 0;
+    virtual void afterWrite(qint64 id, qint64 newId, const Buffered& row) { }
+    // Finds the id of the first row matching the search on a tag; 0 when none.
+    virtual qint64 seekId(const QString& tag, const QVariant& search, bool near, bool prefix) = 0;
+    virtual bool hasTag(const QString& tag) const = 0;
+    virtual bool supportsSqlFilter() const { return false; }
+    virtual bool needsTransaction() const { return true; }
+    virtual qint64 newRowId();
+
+    bool rebuild(qint64 keepId);
+    bool leaveRow();
+    void setCurrentIndex(int index);
+    void ensurePositions() const;
+    bool passesFilter(qint64 id) const;
+    void setError(const QString& e) { m_error = e; }
+    bool isPrefixCompare() const;
+    QVariantList emptyRow() const;
+    const Buffered* buffered(qint64 id) const;
+    Buffered& bufferFor(qint64 id);  // creates the entry from the stored row
+    bool writeThrough(qint64 id);    // unbuffered: store at once
+    void invalidateCache() const { m_cache.clear(); }
+
+    DataSession* m_session;
+    QString m_alias;
+    QList<FieldDef> m_fields;
+    QHash<QString, int> m_fieldIndex;
+    Buffering m_buffering = Buffering::None;
+    QString m_order;
+    RowPredicate m_filter;
+    QString m_sqlFilter;
+    QVariantList m_sqlFilterParams;
+
+    QVector<qint64> m_keys;
+    mutable QHash<qint64, int> m_pos;
+    mutable bool m_posValid = false;
+    int m_current = 0;
+    bool m_bof = true;
+    bool m_found = false;
+    RowPredicate m_locate;
+
+    QHash<qint64, Buffered> m_buffer;
+    mutable QHash<qint64, QVariantList> m_cache;
+    qint64 m_nextNewId = -1;
+    QHash<qint64, qint64> m_pendingIds;  // buffered id -> stored id, until finishCommit
+    QList<qint64> m_pendingDone;         // ids whose buffer entries the commit consumed
+    QString m_error;
+    CommitResult m_lastCommit;
+};
+
+// A cursor over a stored table of DATEN.
+class TableCursor : public Cursor {
+    Q_OBJECT
+public:
+    TableCursor(DataSession* session, const TableDef& table, const QString& alias);
+    QString sourceName() const override { return m_table.name; }
+    const TableDef& table() const { return m_table; }
+    qint64 recCount() const override;
+
+protected:
+    bool loadKeys(QVector<qint64>& out) override;
+    bool fetch(qint64 id, QVariantList& out) const override;
+    bool writeRow(qint64 id, const Buffered& row, CommitResult& result, qint64& newId) override;
+    qint64 seekId(const QString& tag, const QVariant& search, bool near, bool prefix) override;
+    bool hasTag(const QString& tag) const override;
+    bool supportsSqlFilter() const override { return true; }
+
+private:
+    Database& db() const;
+    RowConflict conflictFor(const Buffered& row, qint64 id, const QList<int>& compared) const;
+    const TableDef& m_table;
+    QString m_selectSql;
+};
+
+// Rows held in memory: query results, and (via ViewCursor) view rows.
+class MemoryCursor : public Cursor {
+    Q_OBJECT
+public:
+    MemoryCursor(DataSession* session, const QString& alias, const QList<FieldDef>& fields);
+    QString sourceName() const override { return {}; }
+    qint64 recCount() const override { return m_rows.size(); }
+    // Replaces all rows (typed values in field order).
+    void setRows(const QList<QVariantList>& rows);
+
+protected:
+    bool loadKeys(QVector<qint64>& out) override;
+    bool fetch(qint64 id, QVariantList& out) const override;
+    bool writeRow(qint64 id, const Buffered& row, CommitResult& result, qint64& newId) override;
+    void afterWrite(qint64 id, qint64 newId, const Buffered& row) override;
+    qint64 seekId(const QString& tag, const QVariant& search, bool near, bool prefix) override;
+    bool hasTag(const QString& tag) const override;
+    bool needsTransaction() const override { return false; }
+    qint64 newRowId() override;
+
+    struct MemRow {
+        QVariantList values;
+        bool deleted = false;
+    };
+    QVector<MemRow> m_rows;  // id = index + 1
+};
+
+// A parameterised view: opens empty, queries with the parent's current key, and
+// sends its changed, appended and deleted rows back to the base table by key.
+class ViewCursor : public MemoryCursor {
+    Q_OBJECT
+public:
+    ViewCursor(DataSession* session, const ViewDef& view, const QString& alias);
+    QString sourceName() const override { return m_view.name; }
+    const ViewDef& view() const { return m_view; }
+    bool requery() override;
+    QVariant parameter() const;
+
+protected:
+    bool writeRow(qint64 id, const Buffered& row, CommitResult& result, qint64& newId) override;
+    bool needsTransaction() const override { return true; }
+
+private:
+    const ViewDef& m_view;
+    const TableDef& m_base;
+};
+
+} // namespace talvika

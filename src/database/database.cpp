@@ -1,0 +1,444 @@
+#include "database.h"
+#include "germankey.h"
+#include "values.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace talvika {
+
+namespace {
+
+QString columnList(const TableDef& t, bool withBookkeeping)
+{
+    QStringList cols;
+    for (const auto& f : t.fields)
+        cols << quoteIdent(f.name);
+    if (withBookkeeping) {
+        cols << QStringLiteral("\"_DELETED\"");
+        for (const auto& k : keyColumnNames(t))
+            cols << quoteIdent(k);
+    }
+    return cols.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+Database::Database() = default;
+Database::~Database() { close(); }
+
+QString Database::filePath() const
+{
+    return QDir(m_folder).filePath(QString::fromLatin1(kFileName));
+}
+
+bool Database::isOpen() const { return m_conn.isOpen(); }
+
+void Database::close() { m_conn.close(); }
+
+bool Database::configure()
+{
+    // 8,000,000 bytes of page cache, given in KiB.
+    if (!m_conn.execScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA cache_size=-7813; "
+                                          "PRAGMA foreign_keys=OFF; PRAGMA temp_store=MEMORY;"))) {
+        m_error = m_conn.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool Database::open(const QString& folder)
+{
+    close();
+    m_folder = QDir(folder).absolutePath();
+    if (!QFileInfo::exists(filePath())) {
+        m_error = QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(QDir::toNativeSeparators(filePath()));
+        return false;
+    }
+    if (!m_conn.open(filePath(), false, kBusyTimeoutMs)) {
+        m_error = QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2")
+                      .arg(QDir::toNativeSeparators(filePath()), m_conn.lastError());
+        return false;
+    }
+    if (!configure())
+        return false;
+    const QVariant check = m_conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (!check.isValid()) {
+        m_error = QStringLiteral("Die Datei %1 ist keine Talvika-Datenbank: %2")
+                      .arg(QDir::toNativeSeparators(filePath()), m_conn.lastError());
+        close();
+        return false;
+    }
+    return installQueryViews();
+}
+
+bool Database::createEmpty(const QString& folder)
+{
+    close();
+    m_folder = QDir(folder).absolutePath();
+    QDir().mkpath(m_folder);
+    for (const char* suffix : {"", "-journal"}) {
+        const QString p = filePath() + QString::fromLatin1(suffix);
+        if (QFileInfo::exists(p) && !QFile::remove(p)) {
+            m_error = QStringLiteral("Die vorhandene Datei %1 kann nicht ersetzt werden.").arg(QDir::toNativeSeparators(p));
+            return false;
+        }
+    }
+    if (!m_conn.open(filePath(), true, kBusyTimeoutMs)) {
+        m_error = QStringLiteral("Die Datenbank %1 kann nicht angelegt werden: %2")
+                      .arg(QDir::toNativeSeparators(filePath()), m_conn.lastError());
+        return false;
+    }
+    if (!configure())
+        return false;
+    m_conn.execScript(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
+    return true;
+}
+
+bool Database::openOrCreate(const QString& folder)
+{
+    const QString path = QDir(folder).filePath(QString::fromLatin1(kFileName));
+    if (QFileInfo::exists(path))
+        return open(folder) && ensureFirstRows();
+    if (!QDir().mkpath(folder)) {
+        m_error = QStringLiteral("Der Datenordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    return createEmpty(folder) && createAll() && ensureFirstRows();
+}
+
+bool Database::createTable(const TableDef& table)
+{
+    WriteTransaction tx(m_conn);
+    if (!tx.isActive()) {
+        m_error = tx.error();
+        return false;
+    }
+    QString sql = table.createSql();
+    for (const auto& f : table.fields)
+        if (!f.comment.isEmpty()) {
+            // SQLite keeps no column comments; the schema text carries it for any tool to read.
+            const QString def = quoteIdent(f.name) + QLatin1Char(' ') + f.sqlType();
+            sql.replace(def, def + QStringLiteral(" /* ") + QString(f.comment).replace(QLatin1String("*/"), QLatin1String("* /")) + QStringLiteral(" */"));
+        }
+    if (!m_conn.execScript(sql)) {
+        m_error = QStringLiteral("Die Tabelle %1 kann nicht angelegt werden: %2").arg(table.name, m_conn.lastError());
+        return false;
+    }
+    for (const auto& idx : table.indexSql())
+        if (!m_conn.execScript(idx)) {
+            m_error = QStringLiteral("Der Index der Tabelle %1 kann nicht angelegt werden: %2").arg(table.name, m_conn.lastError());
+            return false;
+        }
+    if (!tx.commit()) {
+        m_error = tx.error();
+        return false;
+    }
+    return installQueryViews();
+}
+
+bool Database::dropTable(const QString& name)
+{
+    if (!hasTable(name))
+        return true;
+    m_conn.execScript(QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(quoteIdent(name)));
+    if (!m_conn.execScript(QStringLiteral("DROP TABLE main.%1").arg(quoteIdent(name)))) {
+        m_error = QStringLiteral("Die Tabelle %1 kann nicht entfernt werden: %2").arg(name, m_conn.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Database::createView(const ViewDef& view)
+{
+    if (!dropView(view.name))
+        return false;
+    if (!m_conn.execScript(view.createSql())) {
+        m_error = QStringLiteral("Die Ansicht %1 kann nicht angelegt werden: %2").arg(view.name, m_conn.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Database::dropView(const QString& name)
+{
+    if (!m_conn.execScript(QStringLiteral("DROP VIEW IF EXISTS main.%1").arg(quoteIdent(name)))) {
+        m_error = m_conn.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool Database::createAll()
+{
+    for (const auto& t : tableDefs())
+        if (!dropTable(t.name) || !createTable(t))
+            return false;
+    for (const auto& v : viewDefs())
+        if (!createView(v))
+            return false;
+    return true;
+}
+
+QStringList Database::tables()
+{
+    QStringList l;
+    Statement st(m_conn, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' "
+                                        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                        "AND name NOT LIKE '\\_%' ESCAPE '\\' ORDER BY rowid"));
+    while (st.step())
+        l << st.text(0);
+    return l;
+}
+
+QStringList Database::views()
+{
+    QStringList l;
+    Statement st(m_conn, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='view' ORDER BY rowid"));
+    while (st.step())
+        l << st.text(0);
+    return l;
+}
+
+bool Database::hasTable(const QString& name)
+{
+    return m_conn.scalar(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type='table' AND upper(name)=upper(?)"),
+                         {name}).toInt() > 0;
+}
+
+bool Database::installQueryViews()
+{
+    // Plain queries of the screens see the tables without marked rows and without our
+    // bookkeeping columns: a temporary view of the same name hides the stored table on
+    // this connection only. Our own reads and writes name main."TABLE" explicitly.
+    Statement st(m_conn, QStringLiteral("SELECT name FROM temp.sqlite_master WHERE type='view'"));
+    QStringList existing;
+    while (st.step())
+        existing << st.text(0);
+    st = Statement();
+    for (const auto& name : existing)
+        m_conn.execScript(QStringLiteral("DROP VIEW temp.%1").arg(quoteIdent(name)));
+    for (const auto& name : tables()) {
+        const TableDef* t = tableDef(name);
+        if (!t)
+            continue;
+        if (!m_conn.execScript(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT %2 FROM main.%1 WHERE \"_DELETED\" = 0")
+                                   .arg(quoteIdent(t->name), columnList(*t, false)))) {
+            m_error = m_conn.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Database::ensureFirstRows()
+{
+    const TableDef* konstant = tableDef(QStringLiteral("KONSTANT"));
+    if (m_conn.scalar(QStringLiteral("SELECT count(*) FROM main.\"KONSTANT\" WHERE \"_DELETED\"=0")).toInt() == 0) {
+        BulkAppender a(*this, *konstant);
+        QVariantList blank;
+        for (const auto& f : konstant->fields)
+            blank << emptyValue(f);
+        if (!a.append(blank) || !a.commit()) {
+            m_error = a.error();
+            return false;
+        }
+    }
+    if (m_conn.scalar(QStringLiteral("SELECT count(*) FROM main.\"BENUTZER\" WHERE \"_DELETED\"=0")).toInt() == 0) {
+        const int id = newKey(QStringLiteral("BENUTZER"), QStringLiteral("ID"));
+        if (id <= 0)
+            return false;
+        BulkAppender a(*this, *tableDef(QStringLiteral("BENUTZER")),
+                       {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("COL_BG"), QStringLiteral("COL_FELD"),
+                        QStringLiteral("COL_GRID")});
+        if (!a.append({id, QStringLiteral("Standard"), 15132370, 8454143, 6993407}) || !a.commit()) {
+            m_error = a.error();
+            return false;
+        }
+    }
+    return true;
+}
+
+int Database::newKey(const QString& alias, const QString& field)
+{
+    const TableDef* t = tableDef(alias);
+    const FieldDef* f = t ? t->field(field) : nullptr;
+    if (!t || !f || f->type != FieldType::Integer) {
+        m_error = QStringLiteral("Für %1.%2 werden keine Schlüssel vergeben.").arg(alias, field);
+        return 0;
+    }
+    WriteTransaction tx(m_conn);
+    if (!tx.isActive()) {
+        m_error = QStringLiteral("Es kann keine neue Nummer vergeben werden, die Datenbank ist gesperrt: %1").arg(tx.error());
+        return 0;
+    }
+    const QVariant counter = m_conn.scalar(QStringLiteral("SELECT max(\"ID\") FROM main.\"NUMMER\" WHERE \"ALIAS\" = ?"), {t->name});
+    // Taken-over or imported rows may carry keys beyond the counter: never hand those out again.
+    const QVariant highest = m_conn.scalar(QStringLiteral("SELECT max(%1) FROM main.%2").arg(quoteIdent(f->name), quoteIdent(t->name)));
+    const qint64 next = std::max(counter.toLongLong(), highest.toLongLong()) + 1;
+    if (next > std::numeric_limits<qint32>::max()) {
+        m_error = QStringLiteral("Die Nummern der Tabelle %1 sind erschöpft.").arg(t->name);
+        return 0;
+    }
+    bool ok;
+    if (counter.isValid() && !counter.isNull())
+        ok = m_conn.exec(QStringLiteral("UPDATE main.\"NUMMER\" SET \"ID\" = ? WHERE \"ALIAS\" = ?"), {next, t->name});
+    else
+        ok = m_conn.exec(QStringLiteral("INSERT INTO main.\"NUMMER\" (\"ALIAS\", \"ID\") VALUES (?, ?)"), {t->name, next});
+    if (!ok || !tx.commit()) {
+        m_error = QStringLiteral("Es kann keine neue Nummer vergeben werden: %1").arg(ok ? tx.error() : m_conn.lastError());
+        return 0;
+    }
+    return int(next);
+}
+
+bool Database::pack(const QString& name)
+{
+    const TableDef* t = tableDef(name);
+    if (!t || !hasTable(t->name)) {
+        m_error = QStringLiteral("Die Tabelle %1 gibt es nicht.").arg(name);
+        return false;
+    }
+    const QString cols = columnList(*t, true);
+    WriteTransaction tx(m_conn);
+    // Copy the kept rows out and back so the physical record numbers run 1..n again.
+    const bool ok = tx.isActive()
+        && m_conn.execScript(QStringLiteral("DROP TABLE IF EXISTS temp.\"_PACK\"; "
+                                            "CREATE TEMP TABLE \"_PACK\" AS SELECT %1 FROM main.%2 WHERE \"_DELETED\" = 0 ORDER BY \"_RECNO\"; "
+                                            "DELETE FROM main.%2; "
+                                            "INSERT INTO main.%2 (%1) SELECT %1 FROM temp.\"_PACK\"; "
+                                            "DROP TABLE temp.\"_PACK\";")
+                                 .arg(cols, quoteIdent(t->name)))
+        && tx.commit();
+    if (!ok) {
+        m_error = QStringLiteral("Die Tabelle %1 kann nicht gepackt werden: %2").arg(t->name, m_conn.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Database::reindex(const QString& name)
+{
+    const TableDef* t = tableDef(name);
+    if (!t || !hasTable(t->name)) {
+        m_error = QStringLiteral("Die Tabelle %1 gibt es nicht.").arg(name);
+        return false;
+    }
+    const QStringList keys = keyColumnNames(*t);
+    WriteTransaction tx(m_conn);
+    if (!tx.isActive()) {
+        m_error = tx.error();
+        return false;
+    }
+    if (!keys.isEmpty()) {
+        QStringList sets;
+        for (const auto& k : keys)
+            sets << quoteIdent(k) + QStringLiteral(" = ?");
+        Statement upd(m_conn, QStringLiteral("UPDATE main.%1 SET %2 WHERE \"_RECNO\" = ?").arg(quoteIdent(t->name), sets.join(QStringLiteral(", "))));
+        Statement sel(m_conn, QStringLiteral("SELECT %1, \"_RECNO\" FROM main.%2").arg(columnList(*t, false), quoteIdent(t->name)));
+        const int n = int(t->fields.size());
+        while (sel.step()) {
+            QVariantList row;
+            row.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row << fromSql(t->fields[i], sel.value(i));
+            upd.reset();
+            QVariantList params = keyColumnValues(*t, row);
+            params << sel.int64(n);
+            upd.bindAll(params);
+            if (!upd.exec()) {
+                m_error = upd.error();
+                return false;
+            }
+        }
+    }
+    if (!m_conn.execScript(QStringLiteral("REINDEX main.%1").arg(quoteIdent(t->name))) || !tx.commit()) {
+        m_error = m_conn.lastError();
+        return false;
+    }
+    return true;
+}
+
+BulkAppender::BulkAppender(Database& db, const TableDef& table, const QStringList& fields) : m_db(db), m_table(table)
+{
+    if (fields.isEmpty()) {
+        for (int i = 0; i < table.fields.size(); ++i)
+            m_map << i;
+    } else {
+        for (const auto& f : fields) {
+            const int i = table.fieldIndex(f);
+            if (i < 0) {
+                m_error = QStringLiteral("Die Tabelle %1 hat kein Feld %2.").arg(table.name, f);
+                return;
+            }
+            m_map << i;
+        }
+    }
+    m_tx = std::make_unique<WriteTransaction>(db.connection());
+    if (!m_tx->isActive()) {
+        m_error = m_tx->error();
+        return;
+    }
+    const QString cols = columnList(table, true);
+    const int count = int(table.fields.size() + 1 + keyColumnNames(table).size());
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    m_insert = Statement(db.connection(), QStringLiteral("INSERT INTO main.%1 (%2) VALUES (%3)")
+                                              .arg(quoteIdent(table.name), cols, marks.join(QLatin1Char(','))));
+    if (!m_insert.isValid()) {
+        m_error = m_insert.error();
+        return;
+    }
+    m_valid = true;
+}
+
+BulkAppender::~BulkAppender() = default;
+
+bool BulkAppender::append(const QVariantList& values, bool deleted, QStringList* fieldErrors)
+{
+    if (!m_valid)
+        return false;
+    const int n = int(m_table.fields.size());
+    m_row.resize(n);
+    for (int i = 0; i < n; ++i)
+        m_row[i] = emptyValue(m_table.fields[i]);
+    for (int p = 0; p < m_map.size() && p < values.size(); ++p) {
+        const FieldDef& f = m_table.fields[m_map[p]];
+        QVariant typed;
+        QString err;
+        if (normalizeValue(f, values[p], typed, &err))
+            m_row[m_map[p]] = typed;
+        else if (fieldErrors)
+            *fieldErrors << err;
+    }
+    m_insert.reset();
+    int k = 1;
+    for (int i = 0; i < n; ++i)
+        m_insert.bind(k++, toSql(m_table.fields[i], m_row[i]));
+    m_insert.bind(k++, deleted ? 1 : 0);
+    for (const auto& v : keyColumnValues(m_table, m_row))
+        m_insert.bind(k++, v);
+    if (!m_insert.exec()) {
+        m_error = QStringLiteral("Ein Datensatz der Tabelle %1 kann nicht geschrieben werden: %2").arg(m_table.name, m_insert.error());
+        return false;
+    }
+    ++m_count;
+    return true;
+}
+
+bool BulkAppender::commit()
+{
+    if (!m_valid)
+        return false;
+    m_insert = Statement();
+    m_valid = false;
+    if (!m_tx->commit()) {
+        m_error = m_tx->error();
+        return false;
+    }
+    return true;
+}
+
+} // namespace talvika

@@ -1,0 +1,101 @@
+#pragma once
+// The database DATEN: one SQLite file, daten.db, in the data folder.
+// Rollback journal (WAL does not work on network shares), a busy timeout so that
+// several workstations queue for the write lock, and short write transactions.
+
+#include "schema.h"
+#include "sqlite.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+
+namespace talvika {
+
+class Database {
+public:
+    static constexpr const char* kFileName = "daten.db";
+    static constexpr int kBusyTimeoutMs = 10000;
+
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens daten.db in folder; it must exist and carry our tables.
+    bool open(const QString& folder);
+    // Creates an empty file (an existing daten.db is replaced) without tables.
+    bool createEmpty(const QString& folder);
+    // Opens daten.db, creating it with all tables, tags, views and its first rows when missing.
+    bool openOrCreate(const QString& folder);
+    void close();
+    bool isOpen() const;
+
+    QString folder() const { return m_folder; }
+    QString filePath() const;
+    QString lastError() const { return m_error; }
+    SqliteConnection& connection() { return m_conn; }
+
+    // Schema steps.
+    bool createTable(const TableDef& table);
+    bool dropTable(const QString& name);
+    bool createView(const ViewDef& view);
+    bool dropView(const QString& name);
+    bool createAll();  // the 13 tables in database order, then the 3 views
+    // Tables of the database in its order (the order they were created in).
+    QStringList tables();
+    QStringList views();
+    bool hasTable(const QString& name);
+
+    // One KONSTANT row and, with no profile, one default profile, so that a first start works.
+    bool ensureFirstRows();
+
+    // Next key for a table's key field, unique across processes and never handed out twice,
+    // also after marked rows were packed away. 0 and lastError() on failure.
+    int newKey(const QString& alias, const QString& field);
+
+    // Removes the marked rows of a table for good and renumbers the physical record numbers.
+    bool pack(const QString& table);
+    // Recomputes every sort-key column of a table (rows written by other tools).
+    bool reindex(const QString& table);
+
+    // Attaches the shadow views that hide marked rows from plain queries on this connection.
+    bool installQueryViews();
+
+    void setError(const QString& e) { m_error = e; }
+
+private:
+    bool configure();
+    SqliteConnection m_conn;
+    QString m_folder;
+    QString m_error;
+};
+
+// Appends many rows to one table in one transaction: the take-over, imports, benchmarks.
+class BulkAppender {
+public:
+    BulkAppender(Database& db, const TableDef& table, const QStringList& fields = {});
+    ~BulkAppender();
+    bool isValid() const { return m_valid; }
+    QString error() const { return m_error; }
+    // values in the order of the fields given to the constructor (default: all fields of the table).
+    // Each value is checked; a value that does not fit is refused with fieldErrors filled
+    // (one message per field) and the field left empty. Returns false only when the row could not be written.
+    bool append(const QVariantList& values, bool deleted = false, QStringList* fieldErrors = nullptr);
+    bool commit();
+    int count() const { return m_count; }
+
+private:
+    Database& m_db;
+    const TableDef& m_table;
+    QList<int> m_map;  // position in values -> field index
+    std::unique_ptr<WriteTransaction> m_tx;
+    Statement m_insert;
+    QVariantList m_row;
+    bool m_valid = false;
+    int m_count = 0;
+    QString m_error;
+};
+
+} // namespace talvika

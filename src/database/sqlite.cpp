@@ -1,0 +1,288 @@
+#include "sqlite.h"
+
+#include <sqlite3.h>
+#include <QByteArray>
+#include <QDate>
+
+namespace talvika {
+
+QString quoteIdent(const QString& name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+Statement::Statement(SqliteConnection& db, const QString& sql) : m_db(&db)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(db.handle()));
+        db.setLastError(m_error);
+        m_stmt = nullptr;
+    }
+}
+
+Statement::~Statement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+Statement::Statement(Statement&& o) noexcept : m_stmt(o.m_stmt), m_db(o.m_db), m_error(std::move(o.m_error))
+{
+    o.m_stmt = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& o) noexcept
+{
+    if (this != &o) {
+        if (m_stmt)
+            sqlite3_finalize(m_stmt);
+        m_stmt = o.m_stmt;
+        m_db = o.m_db;
+        m_error = std::move(o.m_error);
+        o.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+void Statement::bind(int index, const QVariant& v)
+{
+    if (!m_stmt)
+        return;
+    if (!v.isValid() || v.isNull()) {
+        // QString() and QDate() are null too, but they mean "empty value", never SQL NULL.
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            sqlite3_bind_text(m_stmt, index, "", 0, SQLITE_STATIC);
+            return;
+        case QMetaType::QDate:
+            sqlite3_bind_text(m_stmt, index, "", 0, SQLITE_STATIC);
+            return;
+        default:
+            sqlite3_bind_null(m_stmt, index);
+            return;
+        }
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(m_stmt, index, v.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        sqlite3_bind_int64(m_stmt, index, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(m_stmt, index, v.toDouble());
+        break;
+    case QMetaType::QDate: {
+        const QByteArray s = v.toDate().toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(m_stmt, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(m_stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray s = v.toString().toUtf8();
+        sqlite3_bind_text(m_stmt, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+void Statement::bindAll(const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values[i]);
+}
+
+bool Statement::step()
+{
+    if (!m_stmt)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+        if (m_db)
+            m_db->setLastError(m_error);
+    }
+    return false;
+}
+
+bool Statement::exec()
+{
+    if (!m_stmt)
+        return false;
+    m_error.clear();
+    while (step()) {
+    }
+    return m_error.isEmpty();
+}
+
+void Statement::reset()
+{
+    if (m_stmt) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    m_error.clear();
+}
+
+int Statement::columnCount() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
+
+QString Statement::columnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+}
+
+QString Statement::columnDeclType(int i) const
+{
+    const char* t = sqlite3_column_decltype(m_stmt, i);
+    return t ? QString::fromUtf8(t) : QString();
+}
+
+QVariant Statement::value(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, i));
+    case SQLITE_TEXT:
+        return QVariant(text(i));
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
+        return QVariant(QByteArray(p, sqlite3_column_bytes(m_stmt, i)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+qint64 Statement::int64(int i) const { return sqlite3_column_int64(m_stmt, i); }
+double Statement::real(int i) const { return sqlite3_column_double(m_stmt, i); }
+
+QString Statement::text(int i) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)) : QString();
+}
+
+bool Statement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+
+SqliteConnection::~SqliteConnection() { close(); }
+
+bool SqliteConnection::open(const QString& path, bool create, int busyTimeoutMs)
+{
+    close();
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        m_lastError = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    m_path = path;
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    sqlite3_extended_result_codes(m_db, 0);
+    return true;
+}
+
+void SqliteConnection::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool SqliteConnection::execScript(const QString& sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        m_lastError = err ? QString::fromUtf8(err) : QStringLiteral("SQLite-Fehler");
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+bool SqliteConnection::exec(const QString& sql, const QVariantList& params)
+{
+    Statement st(*this, sql);
+    if (!st.isValid())
+        return false;
+    st.bindAll(params);
+    return st.exec();
+}
+
+QVariant SqliteConnection::scalar(const QString& sql, const QVariantList& params)
+{
+    Statement st(*this, sql);
+    if (!st.isValid())
+        return {};
+    st.bindAll(params);
+    if (st.step())
+        return st.value(0);
+    return {};
+}
+
+qint64 SqliteConnection::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+int SqliteConnection::changes() const { return sqlite3_changes(m_db); }
+bool SqliteConnection::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+WriteTransaction::WriteTransaction(SqliteConnection& db) : m_db(db)
+{
+    if (db.inTransaction()) {
+        // Joins the caller's transaction: the outermost one commits.
+        m_nested = true;
+        m_active = true;
+        return;
+    }
+    m_active = db.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!m_active)
+        m_error = db.lastError();
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    if (m_active && !m_nested)
+        rollback();
+}
+
+bool WriteTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    if (m_nested) {
+        m_active = false;
+        return true;
+    }
+    if (!m_db.execScript(QStringLiteral("COMMIT"))) {
+        m_error = m_db.lastError();
+        rollback();
+        return false;
+    }
+    m_active = false;
+    return true;
+}
+
+void WriteTransaction::rollback()
+{
+    if (m_active && !m_nested && m_db.inTransaction())
+        m_db.execScript(QStringLiteral("ROLLBACK"));
+    m_active = false;
+}
+
+} // namespace talvika

@@ -1,0 +1,105 @@
+#pragma once
+// Thin RAII layer over the SQLite C API: one connection, prepared statements,
+// values bound by position. Every SQL text of the program passes through here,
+// and user data only ever travels as bound parameters.
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace talvika {
+
+class SqliteConnection;
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(SqliteConnection& db, const QString& sql);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool isValid() const { return m_stmt != nullptr; }
+    QString error() const { return m_error; }
+
+    void bind(int index, const QVariant& value);  // 1-based
+    void bindAll(const QVariantList& values);
+    // true while a row is available; false at the end or on error (see error()).
+    bool step();
+    // Runs to the end; true on success.
+    bool exec();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int i) const;
+    QString columnDeclType(int i) const;
+    QVariant value(int i) const;      // integer -> qlonglong, real -> double, text -> QString, null -> QVariant()
+    qint64 int64(int i) const;
+    double real(int i) const;
+    QString text(int i) const;
+    bool isNull(int i) const;
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    SqliteConnection* m_db = nullptr;
+    QString m_error;
+};
+
+class SqliteConnection {
+public:
+    SqliteConnection() = default;
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    bool open(const QString& path, bool create, int busyTimeoutMs);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3* handle() const { return m_db; }
+    QString path() const { return m_path; }
+
+    // Executes one or more statements without parameters (schema work, pragmas).
+    bool execScript(const QString& sql);
+    // Executes one statement with bound parameters.
+    bool exec(const QString& sql, const QVariantList& params = {});
+    // First column of the first row, or an invalid QVariant.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    QString lastError() const { return m_lastError; }
+    void setLastError(const QString& e) { m_lastError = e; }
+    bool inTransaction() const;
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QString m_lastError;
+};
+
+// A write transaction taken at once (BEGIN IMMEDIATE), so concurrent writers
+// queue on the busy timeout instead of failing half way. Rolls back unless committed.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(SqliteConnection& db);
+    ~WriteTransaction();
+    bool isActive() const { return m_active; }
+    bool commit();
+    void rollback();
+    QString error() const { return m_error; }
+
+private:
+    SqliteConnection& m_db;
+    bool m_active = false;
+    bool m_nested = false;
+    QString m_error;
+};
+
+QString quoteIdent(const QString& name);
+
+} // namespace talvika
