@@ -22,7 +22,34 @@ QString shownValue(const QVariant& v)
     return v.toString();
 }
 
+// SET clauses for the sort-key columns whose source fields changed.
+void appendKeyUpdates(const TableDef& table, const Cursor::BufferedRow& row, const QList<int>& changed, QStringList& sets,
+                      QVariantList& params)
+{
+    for (const auto& tag : table.tags) {
+        if (!tag.hasKeyColumn())
+            continue;
+        const int f1 = table.fieldIndex(tag.field);
+        const int f2 = tag.field2.isEmpty() ? -1 : table.fieldIndex(tag.field2);
+        if (!changed.contains(f1) && (f2 < 0 || !changed.contains(f2)))
+            continue;
+        sets << quoteIdent(tag.keyColumn()) + QStringLiteral(" = ?");
+        params << tagKey(tag, table, row.cur.mid(0, table.fields.size()));
+    }
+}
+
 } // namespace
+
+bool TableCursor::orderDependsOn(int field) const
+{
+    const TagDef* tag = m_order.isEmpty() ? nullptr : m_table.tag(m_order);
+    if (!tag)
+        return false;
+    const QString& name = m_fields[field].name;
+    return name == tag->field || name == tag->field2;
+}
+
+bool Cursor::orderDependsOn(int field) const { return fieldIndex(m_order) == field; }
 
 // ---------------------------------------------------------------- RowRef
 
@@ -215,11 +242,7 @@ bool Cursor::seek(const QVariant& search, const QString& tag, bool near)
     }
     if (!leaveRow())
         return false;
-    if (t != m_order) {
-        // A seek on another tag than the order still positions within this order.
-        m_order = t;
-        rebuild(0);
-    }
+    // A seek on another tag than the order finds the row by that tag and leaves the order alone.
     bool exact = false;
     qint64 id = seekId(t, search, near, isPrefixCompare());
     if (id > 0) {
@@ -334,7 +357,7 @@ bool Cursor::rebuild(qint64 keepId)
         QVector<qint64> kept;
         kept.reserve(keys.size());
         for (qint64 id : keys) {
-            const Buffered* b = buffered(id);
+            const BufferedRow* b = buffered(id);
             if (b && b->isDeleted)
                 continue;
             if (m_filter && !passesFilter(id))
@@ -369,7 +392,7 @@ bool Cursor::refresh()
     return rebuild(recno());
 }
 
-const Cursor::Buffered* Cursor::buffered(qint64 id) const
+const Cursor::BufferedRow* Cursor::buffered(qint64 id) const
 {
     auto it = m_buffer.constFind(id);
     return it == m_buffer.constEnd() ? nullptr : &*it;
@@ -379,7 +402,7 @@ QVariant Cursor::valueById(qint64 id, int field) const
 {
     if (field < 0 || field >= m_fields.size())
         return {};
-    if (const Buffered* b = buffered(id))
+    if (const BufferedRow* b = buffered(id))
         return b->cur.value(field);
     auto it = m_cache.constFind(id);
     if (it == m_cache.constEnd()) {
@@ -412,12 +435,12 @@ QVariant Cursor::valueAt(int pos, int field) const
     return valueById(m_keys[pos], field);
 }
 
-Cursor::Buffered& Cursor::bufferFor(qint64 id)
+Cursor::BufferedRow& Cursor::bufferFor(qint64 id)
 {
     auto it = m_buffer.find(id);
     if (it != m_buffer.end())
         return *it;
-    Buffered b;
+    BufferedRow b;
     QVariantList row;
     if (m_buffering == Buffering::None) {
         // Unbuffered writes compare with what is stored right now.
@@ -461,7 +484,7 @@ bool Cursor::replace(int field, const QVariant& v)
     }
     const qint64 id = recno();
     const bool hadEntry = m_buffer.contains(id);
-    Buffered& b = bufferFor(id);
+    BufferedRow& b = bufferFor(id);
     const QVariant before = b.cur[field];
     b.cur[field] = typed;
     if (m_buffering == Buffering::None && !writeThrough(id)) {
@@ -497,7 +520,7 @@ bool Cursor::replaceAll(const QVariantMap& values)
     }
     const qint64 id = recno();
     const bool hadEntry = m_buffer.contains(id);
-    Buffered& b = bufferFor(id);
+    BufferedRow& b = bufferFor(id);
     const QVariantList before = b.cur;
     for (const auto& p : typed)
         b.cur[p.first] = p.second;
@@ -519,7 +542,7 @@ bool Cursor::appendBlank()
     if (!leaveRow())
         return false;
     const qint64 id = newRowId();
-    Buffered b;
+    BufferedRow b;
     b.orig = emptyRow();
     b.cur = b.orig;
     b.isNew = true;
@@ -544,10 +567,12 @@ bool Cursor::markDeleted()
         return false;
     }
     const qint64 id = recno();
-    Buffered& b = bufferFor(id);
+    BufferedRow& b = bufferFor(id);
     b.isDeleted = true;
-    if (m_buffering == Buffering::None && !writeThrough(id)) {
-        b.isDeleted = false;
+    // With row buffering the marked row is left at once, so it is stored now like any row left.
+    if (m_buffering != Buffering::Table && !writeThrough(id)) {
+        if (m_buffer.contains(id))
+            m_buffer[id].isDeleted = false;
         return false;
     }
     if (m_buffer.contains(id) && m_buffer[id].isNew && m_buffer[id].isDeleted)
@@ -573,7 +598,7 @@ bool Cursor::setBuffering(Buffering mode)
 bool Cursor::hasChanges() const
 {
     for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it) {
-        const Buffered& b = *it;
+        const BufferedRow& b = *it;
         if (b.isNew || b.isDeleted)
             return true;
         for (int i = 0; i < m_fields.size(); ++i)
@@ -587,7 +612,7 @@ bool Cursor::rowHasChanges() const
 {
     if (eof())
         return false;
-    const Buffered* b = buffered(recno());
+    const BufferedRow* b = buffered(recno());
     if (!b)
         return false;
     if (b->isNew || b->isDeleted)
@@ -602,7 +627,7 @@ bool Cursor::fieldChanged(int field) const
 {
     if (eof() || field < 0 || field >= m_fields.size())
         return false;
-    const Buffered* b = buffered(recno());
+    const BufferedRow* b = buffered(recno());
     return b && !sameValue(m_fields[field], b->orig[field], b->cur[field]);
 }
 
@@ -610,7 +635,7 @@ QVariant Cursor::oldValue(int field) const
 {
     if (eof())
         return {};
-    if (const Buffered* b = buffered(recno()))
+    if (const BufferedRow* b = buffered(recno()))
         return b->orig.value(field);
     return value(field);
 }
@@ -626,7 +651,7 @@ bool Cursor::writeThrough(qint64 id)
             return false;
         }
     }
-    const Buffered row = m_buffer.value(id);
+    const BufferedRow row = m_buffer.value(id);
     qint64 newId = 0;
     if (!writeRow(id, row, r, newId) || !r.ok || (tx && !tx->commit())) {
         m_lastCommit = r;
@@ -667,7 +692,7 @@ bool Cursor::prepareCommit(CommitResult& result, bool currentRowOnly)
         });
     }
     for (qint64 id : ids) {
-        const Buffered& b = m_buffer[id];
+        const BufferedRow& b = m_buffer[id];
         bool changed = b.isNew || b.isDeleted;
         for (int i = 0; !changed && i < m_fields.size(); ++i)
             changed = !sameValue(m_fields[i], b.orig[i], b.cur[i]);
@@ -693,7 +718,7 @@ void Cursor::finishCommit()
     const qint64 keep = recno();
     qint64 keepId = keep;
     for (qint64 id : std::as_const(m_pendingDone)) {
-        const Buffered b = m_buffer.take(id);
+        const BufferedRow b = m_buffer.take(id);
         const qint64 newId = m_pendingIds.value(id, 0);
         afterWrite(id, newId, b);
         if (b.isNew)
@@ -710,7 +735,7 @@ void Cursor::finishCommit()
         }
         if (!reorder && !m_order.isEmpty() && !b.isDeleted) {
             for (int i = 0; i < m_fields.size() && !reorder; ++i)
-                reorder = !sameValue(m_fields[i], b.orig[i], b.cur[i]);  // cheap enough: any change may move it
+                reorder = orderDependsOn(i) && !sameValue(m_fields[i], b.orig[i], b.cur[i]);
         }
     }
     m_pendingDone.clear();
@@ -840,7 +865,7 @@ bool TableCursor::loadKeys(QVector<qint64>& out)
         sql += QStringLiteral(" ORDER BY \"_DELETED\", %1, \"_RECNO\"").arg(quoteIdent(t->keyColumn()));
     else
         sql += QStringLiteral(" ORDER BY \"_RECNO\"");
-    Statement st(db().connection(), sql);
+    Statement st(db().connection(), sql, true);
     if (!st.isValid()) {
         setError(QStringLiteral("%1 kann nicht gelesen werden: %2").arg(m_alias, st.error()));
         return false;
@@ -861,7 +886,7 @@ bool TableCursor::fetch(qint64 id, QVariantList& out) const
 {
     if (id <= 0)
         return false;
-    Statement st(db().connection(), m_selectSql);
+    Statement st(db().connection(), m_selectSql, true);
     st.bind(1, id);
     if (!st.step())
         return false;
@@ -872,7 +897,7 @@ bool TableCursor::fetch(qint64 id, QVariantList& out) const
     return true;
 }
 
-RowConflict TableCursor::conflictFor(const Buffered& row, qint64 id, const QList<int>& compared) const
+RowConflict TableCursor::conflictFor(const BufferedRow& row, qint64 id, const QList<int>& compared) const
 {
     RowConflict c;
     c.alias = m_alias;
@@ -893,7 +918,7 @@ RowConflict TableCursor::conflictFor(const Buffered& row, qint64 id, const QList
     return c;
 }
 
-bool TableCursor::writeRow(qint64 id, const Buffered& row, CommitResult& result, qint64& newId)
+bool TableCursor::writeRow(qint64 id, const BufferedRow& row, CommitResult& result, qint64& newId)
 {
     SqliteConnection& conn = db().connection();
     const QStringList keyCols = keyColumnNames(m_table);
@@ -942,11 +967,9 @@ bool TableCursor::writeRow(qint64 id, const Buffered& row, CommitResult& result,
             sets << quoteIdent(m_fields[i].name) + QStringLiteral(" = ?");
             params << toSql(m_fields[i], row.cur[i]);
         }
-        const QVariantList keys = keyColumnValues(m_table, row.cur);
-        for (int i = 0; i < keyCols.size(); ++i) {
-            sets << quoteIdent(keyCols[i]) + QStringLiteral(" = ?");
-            params << keys[i];
-        }
+        appendKeyUpdates(m_table, row, changed, sets, params);
+        if (sets.isEmpty())
+            return true;  // nothing differs from what was read
     }
     QStringList where{QStringLiteral("\"_RECNO\" = ?"), QStringLiteral("\"_DELETED\" = 0")};
     params << id;
@@ -991,7 +1014,7 @@ qint64 TableCursor::seekId(const QString& tagName, const QVariant& search, bool 
     if (!m_sqlFilter.isEmpty())
         sql += QStringLiteral(" AND (") + m_sqlFilter + QLatin1Char(')');
     sql += QStringLiteral(" AND %1 >= ? ORDER BY \"_DELETED\", %1, \"_RECNO\" LIMIT 1").arg(col);
-    Statement st(db().connection(), sql);
+    Statement st(db().connection(), sql, true);
     QVariantList params = m_sqlFilterParams;
     params << key;
     st.bindAll(params);
@@ -1063,14 +1086,14 @@ bool MemoryCursor::fetch(qint64 id, QVariantList& out) const
     return true;
 }
 
-bool MemoryCursor::writeRow(qint64 id, const Buffered& row, CommitResult&, qint64& newId)
+bool MemoryCursor::writeRow(qint64 id, const BufferedRow& row, CommitResult&, qint64& newId)
 {
     if (row.isNew && id < 0)
         newId = qint64(m_rows.size()) + 1 + m_pendingIds.size();
     return true;
 }
 
-void MemoryCursor::afterWrite(qint64 id, qint64 newId, const Buffered& row)
+void MemoryCursor::afterWrite(qint64 id, qint64 newId, const BufferedRow& row)
 {
     const qint64 target = newId ? newId : id;
     if (target > m_rows.size())
@@ -1168,7 +1191,7 @@ bool ViewCursor::requery()
     return true;
 }
 
-bool ViewCursor::writeRow(qint64 id, const Buffered& row, CommitResult& result, qint64& newId)
+bool ViewCursor::writeRow(qint64 id, const BufferedRow& row, CommitResult& result, qint64& newId)
 {
     SqliteConnection& conn = m_session->database().connection();
     const int baseCount = int(m_base.fields.size());
@@ -1204,12 +1227,7 @@ bool ViewCursor::writeRow(qint64 id, const Buffered& row, CommitResult& result, 
             sets << quoteIdent(m_fields[i].name) + QStringLiteral(" = ?");
             params << toSql(m_fields[i], row.cur[i]);
         }
-        const QStringList keyCols = keyColumnNames(m_base);
-        const QVariantList keys = keyColumnValues(m_base, baseCur);
-        for (int i = 0; i < keyCols.size(); ++i) {
-            sets << quoteIdent(keyCols[i]) + QStringLiteral(" = ?");
-            params << keys[i];
-        }
+        appendKeyUpdates(m_base, row, changed, sets, params);
     }
     QStringList where{QStringLiteral("\"_DELETED\" = 0")};
     for (int i : compared) {

@@ -143,13 +143,17 @@ Q_SIGNALS:
     void valueChanged(int field);
     void commitFailed(const talvika::CommitResult& result);
 
-protected:
-    struct Buffered {
+public:
+    // A row in the buffer: as read, as edited, and its fate at the next commit.
+    struct BufferedRow {
         QVariantList orig;
         QVariantList cur;
         bool isNew = false;
         bool isDeleted = false;
     };
+
+protected:
+    friend class DataSession;
 
     Cursor(DataSession* session, const QString& alias, const QList<FieldDef>& fields);
 
@@ -157,14 +161,16 @@ protected:
     virtual bool loadKeys(QVector<qint64>& out) = 0;
     virtual bool fetch(qint64 id, QVariantList& out) const = 0;
     // Stores one buffered row inside the open write transaction. newId gets the id of an inserted row.
-    virtual bool writeRow(qint64 id, const Buffered& row, CommitResult& result, qint64& newId) = 0;
-    virtual void afterWrite(qint64 id, qint64 newId, const Buffered& row) { }
+    virtual bool writeRow(qint64 id, const BufferedRow& row, CommitResult& result, qint64& newId) = 0;
+    virtual void afterWrite(qint64 id, qint64 newId, const BufferedRow& row) { }
     // Finds the id of the first row matching the search on a tag; 0 when none.
     virtual qint64 seekId(const QString& tag, const QVariant& search, bool near, bool prefix) = 0;
     virtual bool hasTag(const QString& tag) const = 0;
     virtual bool supportsSqlFilter() const { return false; }
     virtual bool needsTransaction() const { return true; }
     virtual qint64 newRowId();
+    // Whether the current order's key is computed from this field.
+    virtual bool orderDependsOn(int field) const;
 
     bool rebuild(qint64 keepId);
     bool leaveRow();
@@ -174,8 +180,8 @@ protected:
     void setError(const QString& e) { m_error = e; }
     bool isPrefixCompare() const;
     QVariantList emptyRow() const;
-    const Buffered* buffered(qint64 id) const;
-    Buffered& bufferFor(qint64 id);  // creates the entry from the stored row
+    const BufferedRow* buffered(qint64 id) const;
+    BufferedRow& bufferFor(qint64 id);  // creates the entry from the stored row
     bool writeThrough(qint64 id);    // unbuffered: store at once
     void invalidateCache() const { m_cache.clear(); }
 
@@ -197,7 +203,7 @@ protected:
     bool m_found = false;
     RowPredicate m_locate;
 
-    QHash<qint64, Buffered> m_buffer;
+    QHash<qint64, BufferedRow> m_buffer;
     mutable QHash<qint64, QVariantList> m_cache;
     qint64 m_nextNewId = -1;
     QHash<qint64, qint64> m_pendingIds;  // buffered id -> stored id, until finishCommit
@@ -218,14 +224,15 @@ public:
 protected:
     bool loadKeys(QVector<qint64>& out) override;
     bool fetch(qint64 id, QVariantList& out) const override;
-    bool writeRow(qint64 id, const Buffered& row, CommitResult& result, qint64& newId) override;
+    bool writeRow(qint64 id, const BufferedRow& row, CommitResult& result, qint64& newId) override;
     qint64 seekId(const QString& tag, const QVariant& search, bool near, bool prefix) override;
     bool hasTag(const QString& tag) const override;
     bool supportsSqlFilter() const override { return true; }
+    bool orderDependsOn(int field) const override;
 
 private:
     Database& db() const;
-    RowConflict conflictFor(const Buffered& row, qint64 id, const QList<int>& compared) const;
+    RowConflict conflictFor(const BufferedRow& row, qint64 id, const QList<int>& compared) const;
     const TableDef& m_table;
     QString m_selectSql;
 };
@@ -243,8 +250,8 @@ public:
 protected:
     bool loadKeys(QVector<qint64>& out) override;
     bool fetch(qint64 id, QVariantList& out) const override;
-    bool writeRow(qint64 id, const Buffered& row, CommitResult& result, qint64& newId) override;
-    void afterWrite(qint64 id, qint64 newId, const Buffered& row) override;
+    bool writeRow(qint64 id, const BufferedRow& row, CommitResult& result, qint64& newId) override;
+    void afterWrite(qint64 id, qint64 newId, const BufferedRow& row) override;
     qint64 seekId(const QString& tag, const QVariant& search, bool near, bool prefix) override;
     bool hasTag(const QString& tag) const override;
     bool needsTransaction() const override { return false; }
@@ -269,7 +276,7 @@ public:
     QVariant parameter() const;
 
 protected:
-    bool writeRow(qint64 id, const Buffered& row, CommitResult& result, qint64& newId) override;
+    bool writeRow(qint64 id, const BufferedRow& row, CommitResult& result, qint64& newId) override;
     bool needsTransaction() const override { return true; }
 
 private:

@@ -380,8 +380,24 @@ BulkAppender::BulkAppender(Database& db, const TableDef& table, const QStringLis
         m_error = m_tx->error();
         return;
     }
-    const QString cols = columnList(table, true);
-    const int count = int(table.fields.size() + 1 + keyColumnNames(table).size());
+    // Filling an empty table: the indexes are built once at the end instead of row by row,
+    // inside the same transaction, so a failure leaves table and indexes as they were.
+    if (!table.tags.isEmpty()
+        && db.connection().scalar(QStringLiteral("SELECT count(*) FROM main.%1").arg(quoteIdent(table.name))).toLongLong() == 0) {
+        for (const auto& t : table.tags)
+            db.connection().execScript(QStringLiteral("DROP INDEX IF EXISTS main.%1").arg(quoteIdent(table.name + QLatin1Char('.') + t.name)));
+        m_rebuildIndexes = true;
+    }
+    db.connection().execScript(QStringLiteral("PRAGMA cache_size=-65536"));
+    // Only the fields given are written; the others take their column's empty default.
+    QStringList colNames;
+    for (int i : std::as_const(m_map))
+        colNames << quoteIdent(table.fields[i].name);
+    colNames << QStringLiteral("\"_DELETED\"");
+    for (const auto& k : keyColumnNames(table))
+        colNames << quoteIdent(k);
+    const QString cols = colNames.join(QStringLiteral(", "));
+    const int count = int(colNames.size());
     QStringList marks;
     for (int i = 0; i < count; ++i)
         marks << QStringLiteral("?");
@@ -394,16 +410,21 @@ BulkAppender::BulkAppender(Database& db, const TableDef& table, const QStringLis
     m_valid = true;
 }
 
-BulkAppender::~BulkAppender() = default;
+BulkAppender::~BulkAppender()
+{
+    m_insert = Statement();
+    m_tx.reset();  // rolls back unless committed
+    m_db.connection().execScript(QStringLiteral("PRAGMA cache_size=-7813"));
+}
 
 bool BulkAppender::append(const QVariantList& values, bool deleted, QStringList* fieldErrors)
 {
     if (!m_valid)
         return false;
-    const int n = int(m_table.fields.size());
-    m_row.resize(n);
-    for (int i = 0; i < n; ++i)
-        m_row[i] = emptyValue(m_table.fields[i]);
+    if (m_empty.isEmpty())
+        for (const auto& f : m_table.fields)
+            m_empty << emptyValue(f);
+    m_row = m_empty;
     for (int p = 0; p < m_map.size() && p < values.size(); ++p) {
         const FieldDef& f = m_table.fields[m_map[p]];
         QVariant typed;
@@ -415,7 +436,7 @@ bool BulkAppender::append(const QVariantList& values, bool deleted, QStringList*
     }
     m_insert.reset();
     int k = 1;
-    for (int i = 0; i < n; ++i)
+    for (int i : std::as_const(m_map))
         m_insert.bind(k++, toSql(m_table.fields[i], m_row[i]));
     m_insert.bind(k++, deleted ? 1 : 0);
     for (const auto& v : keyColumnValues(m_table, m_row))
@@ -434,6 +455,12 @@ bool BulkAppender::commit()
         return false;
     m_insert = Statement();
     m_valid = false;
+    if (m_rebuildIndexes)
+        for (const auto& sql : m_table.indexSql())
+            if (!m_db.connection().execScript(sql)) {
+                m_error = QStringLiteral("Der Index der Tabelle %1 kann nicht angelegt werden: %2").arg(m_table.name, m_db.connection().lastError());
+                return false;
+            }
     if (!m_tx->commit()) {
         m_error = m_tx->error();
         return false;

@@ -93,7 +93,9 @@ private:
     std::unique_ptr<WriteTransaction> m_tx;
     Statement m_insert;
     QVariantList m_row;
+    QVariantList m_empty;
     bool m_valid = false;
+    bool m_rebuildIndexes = false;
     int m_count = 0;
     QString m_error;
 };

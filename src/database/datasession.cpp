@@ -38,7 +38,7 @@ void DataSession::adopt(Cursor* c)
     m_selected = alias;
 }
 
-Cursor* DataSession::openTable(const QString& table, const QString& alias, Buffering buffering)
+Cursor* DataSession::openTable(const QString& table, const QString& alias, Buffering buffering, const QString& order)
 {
     const TableDef* t = tableDef(table);
     if (!t || !m_db.hasTable(t->name)) {
@@ -48,6 +48,12 @@ Cursor* DataSession::openTable(const QString& table, const QString& alias, Buffe
     auto* c = new TableCursor(this, *t, alias);
     c->setBuffering(buffering);
     adopt(c);
+    if (!order.isEmpty() && !t->tag(order)) {
+        m_error = QStringLiteral("%1 hat keinen Index %2.").arg(t->name, order);
+        close(c->alias());
+        return nullptr;
+    }
+    c->m_order = order.toUpper();
     if (!c->requery()) {
         m_error = c->lastError();
         close(c->alias());

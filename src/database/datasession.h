@@ -34,7 +34,8 @@ public:
 
     // Opens a table of DATEN under an alias (default: the table name); an alias already
     // in use is closed first. nullptr and lastError() when the table is unknown.
-    Cursor* openTable(const QString& table, const QString& alias = {}, Buffering buffering = Buffering::None);
+    Cursor* openTable(const QString& table, const QString& alias = {}, Buffering buffering = Buffering::None,
+                      const QString& order = {});
     // Opens a view empty (no query yet), buffered optimistically.
     ViewCursor* openView(const QString& view, const QString& alias = {}, Buffering buffering = Buffering::Table);
     // Runs a query with bound parameters into a cursor of its own (Ans_...). A query whose

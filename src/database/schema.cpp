@@ -120,7 +120,7 @@ QString TableDef::createSql() const
     for (const auto& t : tags)
         if (t.hasKeyColumn())
             cols << QStringLiteral("%1 TEXT").arg(quoteIdent(t.keyColumn()));
-    return QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(quoteIdent(name), cols.join(QStringLiteral(",\n  ")));
+    return QStringLiteral("CREATE TABLE main.%1 (\n  %2\n)").arg(quoteIdent(name), cols.join(QStringLiteral(",\n  ")));
 }
 
 QStringList TableDef::indexSql() const
@@ -129,9 +129,9 @@ QStringList TableDef::indexSql() const
     for (const auto& t : tags) {
         const QString idx = quoteIdent(name + QLatin1Char('.') + t.name);
         if (t.kind == TagKind::Deleted)
-            l << QStringLiteral("CREATE INDEX %1 ON %2(\"_DELETED\")").arg(idx, quoteIdent(name));
+            l << QStringLiteral("CREATE INDEX main.%1 ON %2(\"_DELETED\")").arg(idx, quoteIdent(name));
         else
-            l << QStringLiteral("CREATE INDEX %1 ON %2(\"_DELETED\", %3)").arg(idx, quoteIdent(name), quoteIdent(t.keyColumn()));
+            l << QStringLiteral("CREATE INDEX main.%1 ON %2(\"_DELETED\", %3)").arg(idx, quoteIdent(name), quoteIdent(t.keyColumn()));
     }
     return l;
 }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <QByteArray>
 #include <QDate>
+#include <cstdio>
 
 namespace talvika {
 
@@ -13,8 +14,15 @@ QString quoteIdent(const QString& name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-Statement::Statement(SqliteConnection& db, const QString& sql) : m_db(&db)
+Statement::Statement(SqliteConnection& db, const QString& sql, bool cached) : m_db(&db)
 {
+    if (cached) {
+        m_stmt = db.borrow(sql);
+        if (m_stmt) {
+            m_borrowed = true;
+            return;
+        }
+    }
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
         m_error = QString::fromUtf8(sqlite3_errmsg(db.handle()));
@@ -25,11 +33,14 @@ Statement::Statement(SqliteConnection& db, const QString& sql) : m_db(&db)
 
 Statement::~Statement()
 {
-    if (m_stmt)
+    if (m_stmt && m_borrowed)
+        m_db->giveBack(m_stmt);
+    else if (m_stmt)
         sqlite3_finalize(m_stmt);
 }
 
-Statement::Statement(Statement&& o) noexcept : m_stmt(o.m_stmt), m_db(o.m_db), m_error(std::move(o.m_error))
+Statement::Statement(Statement&& o) noexcept
+    : m_stmt(o.m_stmt), m_db(o.m_db), m_error(std::move(o.m_error)), m_borrowed(o.m_borrowed)
 {
     o.m_stmt = nullptr;
 }
@@ -37,11 +48,14 @@ Statement::Statement(Statement&& o) noexcept : m_stmt(o.m_stmt), m_db(o.m_db), m
 Statement& Statement::operator=(Statement&& o) noexcept
 {
     if (this != &o) {
-        if (m_stmt)
+        if (m_stmt && m_borrowed)
+            m_db->giveBack(m_stmt);
+        else if (m_stmt)
             sqlite3_finalize(m_stmt);
         m_stmt = o.m_stmt;
         m_db = o.m_db;
         m_error = std::move(o.m_error);
+        m_borrowed = o.m_borrowed;
         o.m_stmt = nullptr;
     }
     return *this;
@@ -82,8 +96,10 @@ void Statement::bind(int index, const QVariant& v)
         sqlite3_bind_double(m_stmt, index, v.toDouble());
         break;
     case QMetaType::QDate: {
-        const QByteArray s = v.toDate().toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_text(m_stmt, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        const QDate d = v.toDate();
+        char buf[16];
+        const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+        sqlite3_bind_text(m_stmt, index, buf, n, SQLITE_TRANSIENT);
         break;
     }
     case QMetaType::QByteArray: {
@@ -91,12 +107,25 @@ void Statement::bind(int index, const QVariant& v)
         sqlite3_bind_blob(m_stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         break;
     }
-    default: {
-        const QByteArray s = v.toString().toUtf8();
-        sqlite3_bind_text(m_stmt, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    case QMetaType::QString: {
+        const QString& str = *static_cast<const QString*>(v.constData());
+        bindText(index, str);
         break;
     }
+    default:
+        bindText(index, v.toString());
+        break;
     }
+}
+
+void Statement::bindText(int index, const QString& str)
+{
+    if (str.isEmpty()) {
+        sqlite3_bind_text(m_stmt, index, "", 0, SQLITE_STATIC);
+        return;
+    }
+    const QByteArray utf8 = str.toUtf8();
+    sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
 void Statement::bindAll(const QVariantList& values)
@@ -132,10 +161,8 @@ bool Statement::exec()
 
 void Statement::reset()
 {
-    if (m_stmt) {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
+    if (m_stmt)
+        sqlite3_reset(m_stmt);  // every bind is replaced before the next step
     m_error.clear();
 }
 
@@ -183,10 +210,55 @@ bool Statement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == S
 
 SqliteConnection::~SqliteConnection() { close(); }
 
+sqlite3_stmt* SqliteConnection::borrow(const QString& sql)
+{
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end()) {
+        if (it->inUse)
+            return nullptr;  // in use further up the stack: the caller prepares its own
+        it->inUse = true;
+        return it->stmt;
+    }
+    if (m_cache.size() >= 64) {
+        for (auto c = m_cache.begin(); c != m_cache.end();)
+            if (!c->inUse) {
+                sqlite3_finalize(c->stmt);
+                c = m_cache.erase(c);
+            } else {
+                ++c;
+            }
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return nullptr;
+    }
+    m_cache.insert(sql, Cached{stmt, true});
+    return stmt;
+}
+
+void SqliteConnection::giveBack(sqlite3_stmt* stmt)
+{
+    sqlite3_reset(stmt);
+    for (auto& c : m_cache)
+        if (c.stmt == stmt) {
+            c.inUse = false;
+            return;
+        }
+    sqlite3_finalize(stmt);
+}
+
 bool SqliteConnection::open(const QString& path, bool create, int busyTimeoutMs)
 {
+    // Memory statistics take a global mutex on every allocation; nothing here reads them.
+    static const bool initialised = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return sqlite3_initialize() == SQLITE_OK;
+    }();
+    Q_UNUSED(initialised);
     close();
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         m_lastError = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
@@ -201,6 +273,9 @@ bool SqliteConnection::open(const QString& path, bool create, int busyTimeoutMs)
 
 void SqliteConnection::close()
 {
+    for (auto& c : m_cache)
+        sqlite3_finalize(c.stmt);
+    m_cache.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -220,7 +295,7 @@ bool SqliteConnection::execScript(const QString& sql)
 
 bool SqliteConnection::exec(const QString& sql, const QVariantList& params)
 {
-    Statement st(*this, sql);
+    Statement st(*this, sql, true);
     if (!st.isValid())
         return false;
     st.bindAll(params);
@@ -229,7 +304,7 @@ bool SqliteConnection::exec(const QString& sql, const QVariantList& params)
 
 QVariant SqliteConnection::scalar(const QString& sql, const QVariantList& params)
 {
-    Statement st(*this, sql);
+    Statement st(*this, sql, true);
     if (!st.isValid())
         return {};
     st.bindAll(params);

@@ -3,6 +3,7 @@
 // values bound by position. Every SQL text of the program passes through here,
 // and user data only ever travels as bound parameters.
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -18,7 +19,8 @@ class SqliteConnection;
 class Statement {
 public:
     Statement() = default;
-    Statement(SqliteConnection& db, const QString& sql);
+    // cached: borrows a prepared statement of the connection's cache instead of preparing anew.
+    Statement(SqliteConnection& db, const QString& sql, bool cached = false);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
@@ -29,6 +31,7 @@ public:
     QString error() const { return m_error; }
 
     void bind(int index, const QVariant& value);  // 1-based
+    void bindText(int index, const QString& text);
     void bindAll(const QVariantList& values);
     // true while a row is available; false at the end or on error (see error()).
     bool step();
@@ -49,6 +52,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     SqliteConnection* m_db = nullptr;
     QString m_error;
+    bool m_borrowed = false;
 };
 
 class SqliteConnection {
@@ -77,6 +81,14 @@ public:
     bool inTransaction() const;
 
 private:
+    friend class Statement;
+    sqlite3_stmt* borrow(const QString& sql);
+    void giveBack(sqlite3_stmt* stmt);
+    struct Cached {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+    };
+    QHash<QString, Cached> m_cache;
     sqlite3* m_db = nullptr;
     QString m_path;
     QString m_lastError;

@@ -194,6 +194,11 @@ void TestDatabase::kombiOrder()
     QCOMPARE(order, (QStringList{"Mayer, Zoe", "meier, Bernd", "Meier, Klaus", "Meierhof, Anna"}));
     QVERIFY(kv->seek("MEIER"));
     QCOMPARE(kv->value("VORNAME").toString(), QString("Bernd"));
+    // a seek on another tag finds the row and keeps the order
+    QVERIFY(kv->seek(1, "RECNO"));
+    QCOMPARE(kv->order(), QString("KOMBI"));
+    QCOMPARE(kv->value("NACHNAME").toString(), QString("Meierhof"));
+    QCOMPARE(kv->position(), 3);
     // exact comparison: the full 80-character key is compared, trailing blanks ignored
     DataSession exact(t.db, CompareMode::Exact);
     Cursor* e = exact.openTable("KV");
@@ -407,6 +412,10 @@ void TestDatabase::rowBufferingCommitsOnMove()
     QVERIFY(kv->skip());
     QVERIFY(!kv->hasChanges());
     QCOMPARE(other.query("q", "SELECT count(*) AS n FROM KV WHERE ORT = 'Ulm'")->value(0).toInt(), 1);
+    // a marked row is left at once, so it is stored at once
+    QVERIFY(kv->markDeleted());
+    QVERIFY(!kv->hasChanges());
+    QCOMPARE(other.query("q", "SELECT count(*) AS n FROM KV")->value(0).toInt(), 1);
 }
 
 void TestDatabase::tableBufferingCommitAndRevert()
