@@ -45,6 +45,7 @@ private Q_SLOTS:
     void newKeyNeverReused();
     void newKeyAcrossProcesses();
     void firstRows();
+    void bulkAppendRollsBackWithItsIndexes();
     void iniFile();
 };
 
@@ -813,6 +814,35 @@ void TestDatabase::firstRows()
     DataSession s2(t.db, CompareMode::Exact);
     QCOMPARE(s2.openTable("KONSTANT")->rowCount(), 1);
     QCOMPARE(s2.openTable("BENUTZER")->rowCount(), 1);
+}
+
+void TestDatabase::bulkAppendRollsBackWithItsIndexes()
+{
+    TestDb t;
+    auto indexes = [&] {
+        return t.db.connection().scalar("SELECT count(*) FROM main.sqlite_master WHERE type='index' AND tbl_name='KV'").toInt();
+    };
+    const int before = indexes();
+    QCOMPARE(before, 14);
+    {
+        BulkAppender a(t.db, *tableDef("KV"), {"RECNO", "NACHNAME", "GEBURTSTAG"});
+        QVERIFY(a.isValid());
+        QStringList errors;
+        QVERIFY(a.append({1, "Müller", "kein Datum"}, false, &errors));
+        QCOMPARE(errors.size(), 1);  // the value is refused, the row kept
+        QVERIFY(errors[0].contains("GEBURTSTAG"));
+    }  // not committed
+    QCOMPARE(indexes(), before);
+    QCOMPARE(t.db.connection().scalar("SELECT count(*) FROM main.KV").toInt(), 0);
+    {
+        BulkAppender a(t.db, *tableDef("KV"), {"RECNO", "NACHNAME"});
+        QVERIFY(a.append({1, "Müller"}) && a.append({2, "Schäfer"}, true) && a.commit());
+    }
+    QCOMPARE(indexes(), before);
+    DataSession s(t.db, CompareMode::Prefix);
+    Cursor* kv = s.openTable("KV", {}, Buffering::None, "KOMBI");
+    QCOMPARE(kv->rowCount(), 1);
+    QVERIFY(kv->seek("MUELLER") == false && kv->seek("MÜLLER"));
 }
 
 void TestDatabase::iniFile()

@@ -1,0 +1,18 @@
+// Talvika: the program.
+#include "mainwindow.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Talvika"));
+    QApplication::setOrganizationName(QStringLiteral("Talvika"));
+    QApplication::setQuitOnLastWindowClosed(false);  // the splash closing must not end the run
+    talvika::Startup startup(QCoreApplication::applicationDirPath());
+    bool ok = false;
+    const int splash = qEnvironmentVariableIntValue("TALVIKA_SPLASH_MS", &ok);
+    if (ok)
+        startup.splashMs = splash;  // screenshots and scripted runs need no four seconds
+    return startup.run();
+}

@@ -1,0 +1,514 @@
+#include "controls.h"
+#include "dialogs.h"
+#include "frmmain.h"
+#include "oapp.h"
+#include "values.h"
+
+#include <QDate>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+
+namespace talvika {
+
+QColor vfpColor(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+QPixmap picturePixmap(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    return QPixmap(QStringLiteral(":/bmps/") + name);
+}
+
+QIcon pictureIcon(const QString& name)
+{
+    QIcon icon(picturePixmap(name));
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString grey = dot < 0 ? QString(name + QStringLiteral("_sw")) : QString(name.left(dot) + QStringLiteral("_sw") + name.mid(dot));
+    const QPixmap disabled = picturePixmap(grey);
+    if (!disabled.isNull())
+        icon.addPixmap(disabled, QIcon::Disabled);
+    return icon;
+}
+
+frmmain* formOf(const QWidget* w)
+{
+    for (QWidget* p = const_cast<QWidget*>(w); p; p = p->parentWidget())
+        if (auto* f = qobject_cast<frmmain*>(p))
+            return f;
+    return nullptr;
+}
+
+bool enabledByStatus(const QWidget* w, int status, const QString& alias)
+{
+    if (status >= 2)
+        return true;
+    if (status <= 0)
+        return false;
+    frmmain* f = formOf(w);
+    if (!f)
+        return true;
+    const QString a = alias.isEmpty() ? f->session().selectedAlias() : alias;
+    Cursor* c = f->session().cursor(a);
+    return c && !c->eof();
+}
+
+static QString shownText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    if (v.typeId() == QMetaType::Double)
+        return QLocale(QLocale::German, QLocale::Germany).toString(v.toDouble(), 'f', 2);
+    return v.toString();
+}
+
+// ---------------------------------------------------------------- Bound
+
+frmmain* Bound::form() const { return formOf(const_cast<Bound*>(this)->widget()); }
+
+static QStringList sourceParts(const QString& s) { return s.split(QLatin1Char('.')); }
+
+Cursor* Bound::sourceCursor() const
+{
+    if (ControlSource.startsWith(QLatin1Char('=')) || ControlSource.startsWith(QLatin1String("goApp."), Qt::CaseInsensitive))
+        return nullptr;
+    const QStringList p = sourceParts(ControlSource);
+    frmmain* f = form();
+    if (p.size() != 2 || !f)
+        return nullptr;
+    return f->session().cursor(p[0]);
+}
+
+QString Bound::sourceField() const
+{
+    const QStringList p = sourceParts(ControlSource);
+    return p.size() == 2 ? p[1].toUpper() : QString();
+}
+
+int Bound::fieldWidth() const
+{
+    Cursor* c = sourceCursor();
+    const FieldDef* f = c ? c->field(sourceField()) : nullptr;
+    return f && f->type == FieldType::Text ? f->width : 0;
+}
+
+QVariant Bound::sourceValue() const
+{
+    if (ControlSource.isEmpty())
+        return {};
+    if (ControlSource.startsWith(QLatin1Char('='))) {
+        frmmain* f = form();
+        return f ? f->computed(ControlSource.mid(1)) : QVariant();
+    }
+    if (ControlSource.startsWith(QLatin1String("goApp."), Qt::CaseInsensitive)) {
+        const QStringList p = sourceParts(ControlSource);
+        return goApp && p.size() == 3 ? goApp->objectValue(p[1], p[2]) : QVariant();
+    }
+    Cursor* c = sourceCursor();
+    return c ? c->value(sourceField()) : QVariant();
+}
+
+bool Bound::store(const QVariant& value)
+{
+    if (m_refreshing)
+        return true;
+    Cursor* c = sourceCursor();
+    if (!c || c->eof())
+        return false;
+    if (c->replace(sourceField(), value))
+        return true;
+    Dialogs::warning(widget(), QStringLiteral("Info"), c->lastError());
+    m_refreshing = true;
+    showValue(c->value(sourceField()));
+    m_refreshing = false;
+    return false;
+}
+
+void Bound::Refresh()
+{
+    QWidget* w = widget();
+    QString alias = cAlias;
+    if (alias.isEmpty() && sourceCursor())
+        alias = sourceParts(ControlSource).value(0);
+    const bool bound = !ControlSource.isEmpty();
+    w->setEnabled(enabledByStatus(w, nEdStatus, alias));
+    if (bound) {
+        m_refreshing = true;
+        showValue(sourceValue());
+        m_refreshing = false;
+    }
+}
+
+// ---------------------------------------------------------------- simple controls
+
+lbl::lbl(const QString& name, const QString& caption, QWidget* parent) : QLabel(caption, parent)
+{
+    setObjectName(name);
+    nEdStatus = 2;
+}
+
+void lbl::Refresh()
+{
+    if (!ControlSource.isEmpty())
+        showValue(sourceValue());
+}
+
+void lbl::showValue(const QVariant& v) { setText(shownText(v)); }
+
+txt::txt(const QString& name, QWidget* parent) : QLineEdit(parent)
+{
+    setObjectName(name);
+    connect(this, &QLineEdit::editingFinished, this, [this] { Valid(); });
+}
+
+void txt::Refresh()
+{
+    Bound::Refresh();
+    const int w = fieldWidth();
+    setMaxLength(w > 0 ? w : 32767);
+    if (nEdStatus < 0) {
+        setReadOnly(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+}
+
+void txt::showValue(const QVariant& v)
+{
+    m_shown = shownText(v);
+    setText(m_shown);
+}
+
+bool txt::Valid()
+{
+    if (text() == m_shown || isReadOnly() || !sourceCursor())
+        return true;
+    const bool ok = store(text());
+    if (ok)
+        m_shown = text();
+    return ok;
+}
+
+void txt::focusInEvent(QFocusEvent* e)
+{
+    if (goApp && goApp->oBenutzer.contains(QStringLiteral("COL_FELD")) && !isReadOnly()) {
+        QPalette p = palette();
+        p.setColor(QPalette::Base, vfpColor(goApp->oBenutzer.value(QStringLiteral("COL_FELD")).toInt()));
+        setPalette(p);
+    }
+    QLineEdit::focusInEvent(e);
+}
+
+void txt::focusOutEvent(QFocusEvent* e)
+{
+    setPalette(QPalette());
+    QLineEdit::focusOutEvent(e);
+}
+
+edt::edt(const QString& name, QWidget* parent) : QPlainTextEdit(parent)
+{
+    setObjectName(name);
+    setTabChangesFocus(true);
+}
+
+void edt::showValue(const QVariant& v)
+{
+    m_shown = v.toString();
+    setPlainText(m_shown);
+}
+
+bool edt::Valid()
+{
+    if (toPlainText() == m_shown || isReadOnly() || !sourceCursor())
+        return true;
+    const bool ok = store(toPlainText());
+    if (ok)
+        m_shown = toPlainText();
+    return ok;
+}
+
+void edt::focusOutEvent(QFocusEvent* e)
+{
+    Valid();
+    QPlainTextEdit::focusOutEvent(e);
+}
+
+chk::chk(const QString& name, const QString& caption, QWidget* parent) : QCheckBox(caption, parent)
+{
+    setObjectName(name);
+    connect(this, &QCheckBox::clicked, this, &chk::onClicked);
+}
+
+void chk::showValue(const QVariant& v) { setChecked(v.toBool()); }
+
+// The container a check box belongs to: a chklbl counts as part of its box.
+static QWidget* groupContainer(const chk* box)
+{
+    QWidget* p = box->parentWidget();
+    if (qobject_cast<chklbl*>(p))
+        p = p->parentWidget();
+    return p;
+}
+
+void chk::onClicked(bool checked)
+{
+    if (checked && nGruppenNr != 0)
+        if (QWidget* container = groupContainer(this))
+            for (chk* other : container->findChildren<chk*>())
+                if (other != this && other->nGruppenNr == nGruppenNr && groupContainer(other) == container && other->isChecked()) {
+                    other->setChecked(false);
+                    other->store(false);
+                }
+    if (!store(checked) && sourceCursor())
+        setChecked(sourceValue().toBool());
+}
+
+cbo::cbo(const QString& name, QWidget* parent) : QComboBox(parent)
+{
+    setObjectName(name);
+    connect(this, &QComboBox::activated, this, [this](int) { store(currentText()); });
+}
+
+void cbo::showValue(const QVariant& v)
+{
+    const QString t = v.toString();
+    int i = findText(t);
+    if (i < 0 && !t.isEmpty()) {
+        addItem(t);
+        i = count() - 1;
+    }
+    setCurrentIndex(i);
+}
+
+spn::spn(const QString& name, QWidget* parent) : QDoubleSpinBox(parent)
+{
+    setObjectName(name);
+    connect(this, &QDoubleSpinBox::editingFinished, this, [this] { store(value()); });
+}
+
+void spn::showValue(const QVariant& v) { setValue(v.toDouble()); }
+
+cmd::cmd(const QString& name, const QString& caption, const QString& picture, QWidget* parent) : QPushButton(caption, parent)
+{
+    setObjectName(name);
+    setPicture(picture);
+}
+
+void cmd::setPicture(const QString& picture)
+{
+    m_picture = picture;
+    updateIcon();
+}
+
+void cmd::updateIcon()
+{
+    if (!m_picture.isEmpty())
+        setIcon(pictureIcon(m_picture));
+}
+
+void cmd::changeEvent(QEvent* e)
+{
+    QPushButton::changeEvent(e);
+}
+
+void cmd::Refresh() { setEnabled(enabledByStatus(this, nEdStatus, cAlias)); }
+
+img::img(const QString& name, const QString& picture, QWidget* parent) : QLabel(parent)
+{
+    setObjectName(name);
+    setPicture(picture);
+}
+
+void img::setPicture(const QString& picture, bool stretch)
+{
+    setPixmap(picturePixmap(picture));
+    setScaledContents(stretch);
+}
+
+con::con(const QString& name, QWidget* parent) : QFrame(parent) { setObjectName(name); }
+
+void con::setGradient(int from, int to)
+{
+    lGradient = true;
+    nGradientFrom = from;
+    nGradientTo = to;
+    update();
+}
+
+void con::paintEvent(QPaintEvent* e)
+{
+    if (lGradient) {
+        // White (the start colour) at the top, the window family's colour at the bottom, inside
+        // the border; displays with fewer than 10 bits per pixel get the plain start colour.
+        QPainter p(this);
+        const int border = 2 * frameWidth();
+        const QRect inner = rect().adjusted(border, border, -border, -border);
+        const QScreen* screen = this->screen();
+        if (nGradientFrom == nGradientTo || (screen && screen->depth() < 10)) {
+            p.fillRect(inner, vfpColor(nGradientFrom));
+        } else {
+            QLinearGradient g(0, inner.top(), 0, inner.bottom());
+            g.setColorAt(0, vfpColor(nGradientFrom));
+            g.setColorAt(1, vfpColor(nGradientTo));
+            p.fillRect(inner, g);
+        }
+    }
+    QFrame::paintEvent(e);
+}
+
+shp::shp(const QString& name, const QString& caption, QWidget* parent) : QGroupBox(caption, parent) { setObjectName(name); }
+
+txtlbl::txtlbl(const QString& name, const QString& caption, const QString& source, QWidget* parent) : con(name, parent)
+{
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    Lbl1 = new lbl(QStringLiteral("Lbl1"), caption, this);
+    Lbl1->setMinimumWidth(110);
+    Txt1 = new txt(QStringLiteral("Txt1"), this);
+    Txt1->ControlSource = source;
+    Lbl1->setBuddy(Txt1);
+    l->addWidget(Lbl1);
+    l->addWidget(Txt1, 1);
+}
+
+txtlblcmd::txtlblcmd(const QString& name, const QString& caption, const QString& source, const QString& picture, QWidget* parent)
+    : txtlbl(name, caption, source, parent)
+{
+    Cmd1 = new cmd(QStringLiteral("Cmd1"), {}, picture, this);
+    Cmd1->setFixedWidth(28);
+    static_cast<QHBoxLayout*>(layout())->addWidget(Cmd1);
+}
+
+chklbl::chklbl(const QString& name, const QString& caption, const QString& source, QWidget* parent) : con(name, parent)
+{
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    Chk1 = new chk(QStringLiteral("Chk1"), {}, this);
+    Chk1->ControlSource = source;
+    Lbl1 = new lbl(QStringLiteral("Lbl1"), caption, this);
+    Lbl1->setBuddy(Chk1);
+    l->addWidget(Chk1);
+    l->addWidget(Lbl1, 1);
+}
+
+cbolbl::cbolbl(const QString& name, const QString& caption, const QString& source, QWidget* parent) : con(name, parent)
+{
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    Lbl1 = new lbl(QStringLiteral("Lbl1"), caption, this);
+    Lbl1->setMinimumWidth(110);
+    Cbo1 = new cbo(QStringLiteral("Cbo1"), this);
+    Cbo1->ControlSource = source;
+    Lbl1->setBuddy(Cbo1);
+    l->addWidget(Lbl1);
+    l->addWidget(Cbo1, 1);
+}
+
+MyOption::MyOption(const QString& name, const QString& caption, QWidget* parent) : QRadioButton(caption, parent)
+{
+    setObjectName(name);
+    if (goApp && goApp->oBenutzer.contains(QStringLiteral("COL_FELD"))) {
+        QPalette p = palette();
+        p.setColor(QPalette::Button, vfpColor(goApp->oBenutzer.value(QStringLiteral("COL_FELD")).toInt()));
+        setPalette(p);
+    }
+}
+
+opg::opg(const QString& name, const QStringList& captions, QWidget* parent, bool horizontal) : QFrame(parent)
+{
+    setObjectName(name);
+    QBoxLayout* l = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_group.setExclusive(true);
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new MyOption(QStringLiteral("MyOption%1").arg(i + 1), captions[i], this);
+        m_group.addButton(b, i + 1);
+        m_buttons << b;
+        l->addWidget(b);
+    }
+    connect(&m_group, &QButtonGroup::idClicked, this, [this](int id) { store(id); });
+}
+
+int opg::value() const { return std::max(0, m_group.checkedId()); }
+
+void opg::showValue(const QVariant& v)
+{
+    const int id = v.toInt();
+    if (QAbstractButton* b = m_group.button(id)) {
+        b->setChecked(true);
+    } else if (QAbstractButton* c = m_group.checkedButton()) {
+        m_group.setExclusive(false);
+        c->setChecked(false);
+        m_group.setExclusive(true);
+    }
+}
+
+opglbl::opglbl(const QString& name, const QString& caption, const QStringList& options, const QString& source, QWidget* parent)
+    : con(name, parent)
+{
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    Lbl1 = new lbl(QStringLiteral("Lbl1"), caption, this);
+    Opg1 = new opg(QStringLiteral("Opg1"), options, this, true);
+    Opg1->ControlSource = source;
+    l->addWidget(Lbl1);
+    l->addWidget(Opg1, 1);
+}
+
+lst::lst(const QString& name, QWidget* parent) : QListWidget(parent) { setObjectName(name); }
+
+connav::connav(const QString& name, QWidget* parent) : con(name, parent)
+{
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    cmdPrior = new cmdnav(QStringLiteral("cmdPrior"), {}, QStringLiteral("prior.png"), this);
+    cmdNext = new cmdnav(QStringLiteral("cmdNext"), {}, QStringLiteral("next.png"), this);
+    cmdPrior->setToolTip(QStringLiteral("Voriger Datensatz"));
+    cmdNext->setToolTip(QStringLiteral("Nächster Datensatz"));
+    l->addWidget(cmdPrior);
+    l->addWidget(cmdNext);
+    l->addStretch();
+    connect(cmdPrior, &QPushButton::clicked, this, [this] { move(-1); });
+    connect(cmdNext, &QPushButton::clicked, this, [this] { move(1); });
+}
+
+void connav::Refresh()
+{
+    frmmain* f = formOf(this);
+    Cursor* c = f ? f->session().cursor(cAlias.isEmpty() ? f->session().selectedAlias() : cAlias) : nullptr;
+    const bool any = c && !c->eof();
+    cmdPrior->setEnabled(any && c->position() > 0);
+    cmdNext->setEnabled(any && c->position() < c->rowCount() - 1);
+}
+
+void connav::move(int step)
+{
+    frmmain* f = formOf(this);
+    Cursor* c = f ? f->session().cursor(cAlias.isEmpty() ? f->session().selectedAlias() : cAlias) : nullptr;
+    if (!c)
+        return;
+    c->skip(step);
+    if (c->eof())
+        c->goBottom();
+    f->Refresh();
+    if (!cNextControl.isEmpty())
+        if (QWidget* w = f->findChild<QWidget*>(cNextControl))
+            w->setFocus();
+}
+
+void refreshControls(QWidget* root)
+{
+    const QList<QWidget*> all = root->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (auto* b = dynamic_cast<Bound*>(w))
+            b->Refresh();
+        else if (auto* c = qobject_cast<cmd*>(w)) {
+            if (!qobject_cast<cmdnav*>(c))
+                c->Refresh();
+        } else if (auto* n = qobject_cast<connav*>(w))
+            n->Refresh();
+    }
+}
+
+} // namespace talvika

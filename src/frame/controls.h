@@ -1,0 +1,279 @@
+#pragma once
+// The control base classes the screens are built from. Each is a widget whose
+// objectName is its member name; compound controls have fixed inner parts.
+// A bound control names its value in ControlSource: "ALIAS.FIELD" of its form's
+// data session, "goApp.oKonstant.NAME1" of the application object, or "=name" for
+// a text the form computes. Nothing is ever evaluated as code.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QButtonGroup>
+
+namespace talvika {
+
+class frmmain;
+class Cursor;
+
+// What every bound control shares: its source, its table and its edit status.
+class Bound {
+public:
+    virtual ~Bound() = default;
+    QString ControlSource;
+    QString cAlias;
+    // 2 enabled; 1 enabled while its table has a current record; 0 not now; -1 display only for good.
+    int nEdStatus = 1;
+
+    // Re-reads the value and the enabled state.
+    virtual void Refresh();
+    virtual QWidget* widget() = 0;
+
+protected:
+    virtual void showValue(const QVariant& value) = 0;
+    // Writes a value into the source; a refused value is reported and the stored value shown again.
+    bool store(const QVariant& value);
+    QVariant sourceValue() const;
+    frmmain* form() const;
+    Cursor* sourceCursor() const;   // the cursor of an "ALIAS.FIELD" source
+    QString sourceField() const;
+    int fieldWidth() const;         // text width of the bound field, 0 if none
+    bool m_refreshing = false;
+};
+
+// Finds the frmmain a widget lives in.
+frmmain* formOf(const QWidget* w);
+// Enabled state by edit status, alias and the form's data session.
+bool enabledByStatus(const QWidget* w, int status, const QString& alias);
+
+class lbl : public QLabel, public Bound {
+    Q_OBJECT
+public:
+    explicit lbl(const QString& name, const QString& caption = {}, QWidget* parent = nullptr);
+    QWidget* widget() override { return this; }
+    void Refresh() override;
+
+protected:
+    void showValue(const QVariant& v) override;
+};
+
+class txt : public QLineEdit, public Bound {
+    Q_OBJECT
+public:
+    explicit txt(const QString& name, QWidget* parent = nullptr);
+    QWidget* widget() override { return this; }
+    void Refresh() override;
+    // Writes what is typed into the source (also done when the box is left).
+    bool Valid();
+
+protected:
+    void showValue(const QVariant& v) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    QString m_shown;
+};
+
+class edt : public QPlainTextEdit, public Bound {
+    Q_OBJECT
+public:
+    explicit edt(const QString& name, QWidget* parent = nullptr);
+    QWidget* widget() override { return this; }
+    bool Valid();
+
+protected:
+    void showValue(const QVariant& v) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    QString m_shown;
+};
+
+class chk : public QCheckBox, public Bound {
+    Q_OBJECT
+public:
+    explicit chk(const QString& name, const QString& caption = {}, QWidget* parent = nullptr);
+    QWidget* widget() override { return this; }
+    // Boxes of one container with the same group number are alternatives: ticking one
+    // clears the others; all may be unticked.
+    int nGruppenNr = 0;
+
+protected:
+    void showValue(const QVariant& v) override;
+
+private:
+    void onClicked(bool checked);
+};
+
+class cbo : public QComboBox, public Bound {
+    Q_OBJECT
+public:
+    explicit cbo(const QString& name, QWidget* parent = nullptr);
+    QWidget* widget() override { return this; }
+
+protected:
+    void showValue(const QVariant& v) override;
+};
+
+class spn : public QDoubleSpinBox, public Bound {
+    Q_OBJECT
+public:
+    explicit spn(const QString& name, QWidget* parent = nullptr);
+    QWidget* widget() override { return this; }
+
+protected:
+    void showValue(const QVariant& v) override;
+};
+
+class cmd : public QPushButton {
+    Q_OBJECT
+public:
+    explicit cmd(const QString& name, const QString& caption = {}, const QString& picture = {}, QWidget* parent = nullptr);
+    int nEdStatus = 2;
+    QString cAlias;
+    int nButtonType = 0;  // 2 confirms a dialog, 1 cancels it
+    void setPicture(const QString& picture);
+    QString picture() const { return m_picture; }
+    void Refresh();
+
+protected:
+    void changeEvent(QEvent* e) override;
+
+private:
+    void updateIcon();
+    QString m_picture;
+};
+
+class cmdnav : public cmd {
+    Q_OBJECT
+public:
+    using cmd::cmd;
+};
+
+class img : public QLabel {
+    Q_OBJECT
+public:
+    explicit img(const QString& name, const QString& picture = {}, QWidget* parent = nullptr);
+    void setPicture(const QString& picture, bool stretch = false);
+};
+
+class con : public QFrame {
+    Q_OBJECT
+public:
+    explicit con(const QString& name, QWidget* parent = nullptr);
+    bool lGradient = false;
+    int nGradientFrom = 0xFFFFFF;
+    int nGradientTo = 0xFFFFFF;
+    QString Comment;  // "*NORESIZE*" keeps the contents' sizes when the form zooms
+    void setGradient(int from, int to);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+class shp : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit shp(const QString& name, const QString& caption = {}, QWidget* parent = nullptr);
+    QString cLabelCaption() const { return title(); }
+};
+
+class txtlbl : public con {
+    Q_OBJECT
+public:
+    explicit txtlbl(const QString& name, const QString& caption, const QString& source, QWidget* parent = nullptr);
+    lbl* Lbl1;
+    txt* Txt1;
+};
+
+class txtlblcmd : public txtlbl {
+    Q_OBJECT
+public:
+    txtlblcmd(const QString& name, const QString& caption, const QString& source, const QString& picture, QWidget* parent = nullptr);
+    cmd* Cmd1;
+};
+
+class chklbl : public con {
+    Q_OBJECT
+public:
+    explicit chklbl(const QString& name, const QString& caption, const QString& source, QWidget* parent = nullptr);
+    chk* Chk1;
+    lbl* Lbl1;
+};
+
+class cbolbl : public con {
+    Q_OBJECT
+public:
+    explicit cbolbl(const QString& name, const QString& caption, const QString& source, QWidget* parent = nullptr);
+    cbo* Cbo1;
+    lbl* Lbl1;
+};
+
+class MyOption : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit MyOption(const QString& name, const QString& caption = QStringLiteral("Option"), QWidget* parent = nullptr);
+};
+
+// An option group: its value is the number of the chosen button (1, 2, ...), 0 for none.
+class opg : public QFrame, public Bound {
+    Q_OBJECT
+public:
+    explicit opg(const QString& name, const QStringList& captions, QWidget* parent = nullptr, bool horizontal = false);
+    QWidget* widget() override { return this; }
+    QList<MyOption*> buttons() const { return m_buttons; }
+    int value() const;
+
+protected:
+    void showValue(const QVariant& v) override;
+
+private:
+    QButtonGroup m_group;
+    QList<MyOption*> m_buttons;
+};
+
+class opglbl : public con {
+    Q_OBJECT
+public:
+    opglbl(const QString& name, const QString& caption, const QStringList& options, const QString& source, QWidget* parent = nullptr);
+    lbl* Lbl1;
+    opg* Opg1;
+};
+
+class lst : public QListWidget {
+    Q_OBJECT
+public:
+    explicit lst(const QString& name, QWidget* parent = nullptr);
+};
+
+// Record navigator: previous and next record of cAlias; each button is off at its end.
+class connav : public con {
+    Q_OBJECT
+public:
+    explicit connav(const QString& name, QWidget* parent = nullptr);
+    cmdnav* cmdPrior;
+    cmdnav* cmdNext;
+    QString cAlias;
+    QString cNextControl;  // takes the focus after a move
+    void Refresh();
+
+private:
+    void move(int step);
+};
+
+// Refreshes every bound control and button below a widget.
+void refreshControls(QWidget* root);
+
+// Picture of the program by name ("neu.png"); its "_sw" twin when disabled.
+QIcon pictureIcon(const QString& name);
+QPixmap picturePixmap(const QString& name);
+
+} // namespace talvika

@@ -1,0 +1,413 @@
+#include "grid.h"
+#include "controls.h"
+#include "cursor.h"
+#include "datasession.h"
+#include "dialogs.h"
+#include "frmmain.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace talvika {
+
+std::function<qint64()> ingrid::clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+
+static QColor colorOf(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// ---------------------------------------------------------------- model
+
+CursorModel::CursorModel(grd* grid, Cursor* cursor) : QAbstractTableModel(grid), m_grid(grid), m_cursor(cursor)
+{
+    connect(cursor, &Cursor::rowsReset, this, &CursorModel::reset);
+    connect(cursor, &Cursor::valueChanged, this, [this] {
+        if (m_cursor && !m_cursor->eof())
+            Q_EMIT dataChanged(index(m_cursor->position(), 0), index(m_cursor->position(), columnCount() - 1));
+    });
+}
+
+void CursorModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int CursorModel::rowCount(const QModelIndex& parent) const { return parent.isValid() || !m_cursor ? 0 : m_cursor->rowCount(); }
+int CursorModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_grid->columns().size()); }
+
+QVariant CursorModel::data(const QModelIndex& index, int role) const
+{
+    if (!m_cursor || !index.isValid())
+        return {};
+    MyColumn* col = m_grid->column(index.column());
+    if (!col)
+        return {};
+    if (role == Qt::DisplayRole) {
+        const QVariant v = m_cursor->valueAt(index.row(), m_cursor->fieldIndex(col->ControlSource));
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
+        if (v.typeId() == QMetaType::Bool)
+            return v.toBool() ? QStringLiteral("✓") : QString();
+        return v;
+    }
+    if (role == Qt::FontRole && col->Ingrid1->lIngridActive && index.column() == m_grid->currentIndex().column() && m_grid->hasFocus()) {
+        QFont f = m_grid->font();
+        f.setBold(true);
+        return f;
+    }
+    return {};
+}
+
+QVariant CursorModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, o, role);
+    MyColumn* col = m_grid->column(section);
+    if (!col)
+        return {};
+    if (role == Qt::DisplayRole)
+        return col->MyHeader1->Caption;
+    if (role == Qt::ForegroundRole && col->property("_blue").toBool())
+        return QColor(0, 0, 255);
+    if (role == Qt::FontRole && col->property("_blue").toBool()) {
+        QFont f = m_grid->font();
+        f.setBold(true);
+        return f;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- columns
+
+MyColumn::MyColumn(grd* grid, int number, const QString& field) : QObject(grid), ControlSource(field.toUpper()), ColumnOrder(number - 1)
+{
+    setObjectName(QStringLiteral("MyColumn%1").arg(number));
+    MyHeader1 = new MyHeader(this);
+    Ingrid1 = new ingrid(this);
+}
+
+grd* MyColumn::grid() const { return static_cast<grd*>(parent()); }
+
+MyHeader::MyHeader(MyColumn* column) : QObject(column) { setObjectName(QStringLiteral("MyHeader1")); }
+MyColumn* MyHeader::column() const { return static_cast<MyColumn*>(parent()); }
+
+void MyHeader::Click()
+{
+    MyColumn* col = column();
+    grd* g = col->grid();
+    frmmain* f = formOf(g);
+    if (col->Ingrid1->lIngridActive) {
+        QString term;
+        const bool ok = Dialogs::input(g, QStringLiteral("Suchen"), QStringLiteral("Suchbegriff"), term);
+        // The term goes into the clicked column, wherever it stands on the screen.
+        g->setFocus();
+        const int row = std::max(0, g->currentIndex().row());
+        g->setCurrentIndex(g->model()->index(row, col->ColumnOrder));
+        if (ok)
+            for (QChar ch : term)
+                col->Ingrid1->KeyPress(0, QString(ch));
+        return;
+    }
+    if (cLocateExp.isEmpty() || !f)
+        return;
+    Cursor* c = f->session().selected();
+    if (!c)
+        return;
+    const qint64 hold = c->recno();
+    QString term = cLocateFor;
+    if (!Dialogs::input(g, QStringLiteral("Suchen"), QStringLiteral("Suchbegriff"), term))
+        return;
+    term = term.trimmed().toUpper();
+    if (term.isEmpty())
+        return;
+    const QString field = cLocateExp;
+    auto matches = [field, term](const RowRef& r) { return r.value(field).toString().toUpper().startsWith(term); };
+    bool found;
+    if (cLocateFor.isEmpty() || term != cLocateFor) {
+        cLocateFor = term;
+        found = c->locate(matches);
+    } else {
+        found = c->continueLocate();
+    }
+    if (!found) {
+        Dialogs::info(g, QStringLiteral("Info"), QStringLiteral("Die Suchbedingung wurde nicht gefunden!"));
+        if (hold > 0)
+            c->goTo(hold);
+    }
+    f->Refresh();
+}
+
+ingrid::ingrid(MyColumn* column) : QObject(column) { setObjectName(QStringLiteral("Ingrid1")); }
+MyColumn* ingrid::column() const { return static_cast<MyColumn*>(parent()); }
+
+void ingrid::GotFocus()
+{
+    if (!lIngridActive)
+        return;
+    grd* g = column()->grid();
+    if (lSeekMode) {
+        lSeekMode = false;
+        return;
+    }
+    if (lSearchPreview)
+        cHoldCaption = column()->MyHeader1->Caption;
+    Cursor* c = g->cursor();
+    if (c && cLocateExpression.isEmpty() && !cSeekTag.isEmpty() && c->order() != cSeekTag.toUpper()) {
+        c->setOrder(cSeekTag);
+        g->syncToCursor();
+    }
+    for (MyColumn* other : g->columns())
+        other->setProperty("_blue", other == column());
+    Q_EMIT g->cursorModel()->headerDataChanged(Qt::Horizontal, 0, int(g->columns().size()) - 1);
+}
+
+void ingrid::LostFocus()
+{
+    if (!lIngridActive)
+        return;
+    grd* g = column()->grid();
+    if (!lSeekMode && lSearchPreview && !cHoldCaption.isEmpty())
+        g->setHeaderCaption(column()->ColumnOrder, cHoldCaption);
+}
+
+bool ingrid::KeyPress(int key, const QString& text)
+{
+    grd* g = column()->grid();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        g->DblClick();
+        return true;
+    }
+    if (!lIngridActive)
+        return false;
+    Cursor* c = g->cursor();
+    nHoldRecord = c ? c->recno() : 0;
+    const qint64 now = clock();
+    const bool pause = now - nLastPress > kPauseMs;
+    bool taken = true;
+    if (key == Qt::Key_Backspace) {
+        if (cSearchString.isEmpty() || pause) {
+            cSearchString.clear();
+            QApplication::beep();
+        } else {
+            cSearchString.chop(1);
+            KeySeek();
+        }
+    } else if (key == Qt::Key_Delete) {
+        // swallowed
+    } else if (text.size() == 1 && (text[0] == QLatin1Char(' ') || text[0] == QLatin1Char('&') || text[0] == QLatin1Char('.')
+                                    || (text[0].unicode() >= 47 && text[0].unicode() <= 255 && text[0].unicode() != 127))) {
+        // Upper-casing that keeps ß (QString::toUpper would make it SS).
+        const QString ch = text[0] == QChar(0xDF) ? text : text.toUpper();
+        cSearchString = pause ? ch : cSearchString + ch;
+        KeySeek();
+    } else {
+        taken = false;
+        if (lSearchPreview && !cHoldCaption.isEmpty())
+            g->setHeaderCaption(column()->ColumnOrder, cHoldCaption);
+    }
+    nLastPress = now;
+    return taken;
+}
+
+void ingrid::KeySeek()
+{
+    grd* g = column()->grid();
+    Cursor* c = g->cursor();
+    if (!c)
+        return;
+    bool found = false;
+    if (!cLocateExpression.isEmpty()) {
+        const QString field = cLocateExpression;
+        const QString term = cSearchString;
+        found = c->locate([field, term](const RowRef& r) { return r.value(field).toString().toUpper().startsWith(term); });
+    } else if (!cSeekTag.isEmpty()) {
+        found = c->seek(cSearchString, cSeekTag);
+    }
+    if (found) {
+        if (c->recno() != nHoldRecord)
+            lSeekMode = true;
+    } else if (nHoldRecord != 0) {
+        c->goTo(nHoldRecord);
+    }
+    g->syncToCursor();
+    if (lSearchPreview)
+        g->setHeaderCaption(column()->ColumnOrder, cSearchString);
+    if (frmmain* f = formOf(g))
+        f->Refresh();
+}
+
+// ---------------------------------------------------------------- grid
+
+grd::grd(const QString& name, QWidget* parent) : QTableView(parent)
+{
+    setObjectName(name);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (MyColumn* c = column(logical))
+            c->MyHeader1->Click();
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { DblClick(); });
+    QPalette p = palette();
+    p.setColor(QPalette::Highlight, colorOf(nZeilenFarbe));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    setPalette(p);
+}
+
+void grd::bind(Cursor* cursor, const QStringList& fields)
+{
+    qDeleteAll(m_columns);
+    m_columns.clear();
+    for (int i = 0; i < fields.size(); ++i)
+        m_columns << new MyColumn(this, i + 1, fields[i]);
+    delete m_model;
+    m_model = new CursorModel(this, cursor);
+    setModel(m_model);
+    cAlias = cursor->alias();
+    connect(cursor, &Cursor::moved, this, &grd::syncToCursor);
+    syncToCursor();
+}
+
+Cursor* grd::cursor() const { return m_model ? m_model->cursor() : nullptr; }
+MyColumn* grd::column(int logical) const { return logical >= 0 && logical < m_columns.size() ? m_columns[logical] : nullptr; }
+
+MyColumn* grd::currentColumn() const { return column(currentIndex().column()); }
+
+void grd::setHeaderCaption(int logical, const QString& caption)
+{
+    if (MyColumn* c = column(logical)) {
+        c->MyHeader1->Caption = caption;
+        if (m_model)
+            Q_EMIT m_model->headerDataChanged(Qt::Horizontal, logical, logical);
+    }
+}
+
+void grd::syncToCursor()
+{
+    Cursor* c = cursor();
+    if (!c || m_syncing)
+        return;
+    m_syncing = true;
+    const int col = currentIndex().isValid() ? currentIndex().column() : m_lastColumn;
+    if (!c->eof())
+        setCurrentIndex(m_model->index(c->position(), col));
+    m_syncing = false;
+}
+
+void grd::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        m_lastColumn = current.column();
+    Cursor* c = cursor();
+    if (!m_syncing && c && current.isValid() && current.row() != c->position()) {
+        m_syncing = true;
+        c->goToPosition(current.row());
+        m_syncing = false;
+        if (frmmain* f = formOf(this))
+            f->Refresh();
+    }
+    if (hasFocus() && current.column() != m_focusColumn) {
+        if (MyColumn* old = column(m_focusColumn))
+            old->Ingrid1->LostFocus();
+        m_focusColumn = current.column();
+        if (MyColumn* now = column(m_focusColumn))
+            now->Ingrid1->GotFocus();
+    }
+}
+
+void grd::focusInEvent(QFocusEvent* e)
+{
+    QTableView::focusInEvent(e);
+    m_focusColumn = std::max(0, currentIndex().column());
+    if (MyColumn* c = column(m_focusColumn))
+        c->Ingrid1->GotFocus();
+}
+
+void grd::focusOutEvent(QFocusEvent* e)
+{
+    if (MyColumn* c = column(m_focusColumn))
+        c->Ingrid1->LostFocus();
+    QTableView::focusOutEvent(e);
+}
+
+void grd::keyPressEvent(QKeyEvent* e)
+{
+    MyColumn* c = currentColumn();
+    if (!c && !m_columns.isEmpty())
+        c = m_columns.first();
+    if (c && c->Ingrid1->KeyPress(e->key(), e->text())) {
+        e->accept();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void grd::DblClick()
+{
+    if (cDblClickButton)
+        cDblClickButton();
+}
+
+// ---------------------------------------------------------------- pages
+
+MyPage::MyPage(const QString& name, const QString& caption, QWidget* parent) : QWidget(parent), Caption(caption)
+{
+    setObjectName(name);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+}
+
+void MyPage::Activate()
+{
+    if (onActivate) {
+        onActivate(this);
+        return;
+    }
+    frmmain* f = formOf(this);
+    if (!f)
+        return;
+    f->setUpdatesEnabled(false);
+    if (!cAlias.isEmpty()) {
+        f->session().select(cAlias);
+        if (auto* nav = findChild<connav*>(QStringLiteral("conNav")))
+            nav->cAlias = cAlias;
+    }
+    f->Refresh();
+    f->setUpdatesEnabled(true);
+    if (!cFirstControl.isEmpty())
+        if (QWidget* w = findChild<QWidget*>(cFirstControl))
+            w->setFocus();
+}
+
+pgf::pgf(const QString& name, QWidget* parent) : QTabWidget(parent)
+{
+    setObjectName(name);
+    connect(this, &QTabWidget::currentChanged, this, [this](int i) {
+        if (MyPage* p = page(i))
+            p->Activate();
+    });
+}
+
+MyPage* pgf::addPage(const QString& name, const QString& caption)
+{
+    auto* p = new MyPage(name, caption, this);
+    const bool first = count() == 0;
+    QSignalBlocker block(this);
+    addTab(p, caption);
+    Q_UNUSED(first);
+    return p;
+}
+
+MyPage* pgf::page(int i) const { return qobject_cast<MyPage*>(widget(i)); }
+MyPage* pgf::activePage() const { return qobject_cast<MyPage*>(currentWidget()); }
+
+} // namespace talvika

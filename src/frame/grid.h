@@ -1,0 +1,136 @@
+#pragma once
+// The record forms' grid: a view over a cursor whose current row is the cursor's
+// record, with columns (MyColumn) that carry a header (MyHeader) with a search and
+// a type-ahead search box (ingrid) that seeks by the column's tag as the user types.
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTableView>
+#include <functional>
+
+namespace talvika {
+
+class Cursor;
+class grd;
+class MyColumn;
+
+class CursorModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    CursorModel(grd* grid, Cursor* cursor);
+    int rowCount(const QModelIndex& = {}) const override;
+    int columnCount(const QModelIndex& = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Cursor* cursor() const { return m_cursor; }
+    void reset();
+
+private:
+    grd* m_grid;
+    QPointer<Cursor> m_cursor;
+};
+
+class MyHeader : public QObject {
+    Q_OBJECT
+public:
+    explicit MyHeader(MyColumn* column);
+    QString Caption = QStringLiteral("Header");
+    QString cLocateExp;  // field whose value is searched when the column's box is inactive
+    QString cLocateFor;  // the last term, trimmed, in capitals
+    void Click();
+    MyColumn* column() const;
+};
+
+class ingrid : public QObject {
+    Q_OBJECT
+public:
+    explicit ingrid(MyColumn* column);
+    bool lIngridActive = false;
+    QString cSeekTag;
+    QString cLocateExpression;  // field scanned from the top (grids on views)
+    bool lSearchPreview = true;
+    QString cSearchString;
+    qint64 nLastPress = 0;      // milliseconds of the clock
+    qint64 nHoldRecord = 0;
+    QString cHoldCaption;
+    bool lSeekMode = false;
+
+    // Returns true when the key was taken.
+    bool KeyPress(int key, const QString& text);
+    void KeySeek();
+    void GotFocus();
+    void LostFocus();
+    MyColumn* column() const;
+
+    static constexpr qint64 kPauseMs = 1800;
+    // The clock of the type-ahead (milliseconds); tests replace it.
+    static std::function<qint64()> clock;
+};
+
+class MyColumn : public QObject {
+    Q_OBJECT
+public:
+    MyColumn(grd* grid, int number, const QString& field);
+    QString ControlSource;  // field of the grid's cursor
+    MyHeader* MyHeader1;
+    ingrid* Ingrid1;
+    int ColumnOrder;        // logical index in the grid
+    grd* grid() const;
+};
+
+class grd : public QTableView {
+    Q_OBJECT
+public:
+    explicit grd(const QString& name, QWidget* parent = nullptr);
+    // Binds the grid to a cursor; the columns show these fields.
+    void bind(Cursor* cursor, const QStringList& fields);
+    Cursor* cursor() const;
+    MyColumn* column(int logical) const;
+    QList<MyColumn*> columns() const { return m_columns; }
+    MyColumn* currentColumn() const;
+    QString cAlias;
+    std::function<void()> cDblClickButton;  // the grid's double-click action
+    int nZeilenFarbe = 0x6AB5FF;            // colour of the current cell
+    void DblClick();
+    void setHeaderCaption(int logical, const QString& caption);
+    // Moves the view to the cursor's record.
+    void syncToCursor();
+    CursorModel* cursorModel() const { return m_model; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    CursorModel* m_model = nullptr;
+    QList<MyColumn*> m_columns;
+    int m_focusColumn = -1;
+    int m_lastColumn = 0;  // survives a model reset, which loses the current index
+    bool m_syncing = false;
+};
+
+class MyPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit MyPage(const QString& name, const QString& caption, QWidget* parent = nullptr);
+    QString cAlias;
+    QString cFirstControl;
+    QString Caption;
+    virtual void Activate();
+    // Forms that activate a page their own way replace this.
+    std::function<void(MyPage*)> onActivate;
+};
+
+class pgf : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit pgf(const QString& name, QWidget* parent = nullptr);
+    MyPage* addPage(const QString& name, const QString& caption);
+    MyPage* page(int i) const;
+    MyPage* activePage() const;
+};
+
+} // namespace talvika

@@ -1,0 +1,559 @@
+#include "dialogs.h"
+#include "frameforms.h"
+#include "frmmain.h"
+#include "grid.h"
+#include "inifile.h"
+#include "mainwindow.h"
+#include "oapp.h"
+#include "zvpos.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace talvika;
+
+namespace {
+
+// A program folder with its own INI and data folder, and goApp on it.
+struct App {
+    QTemporaryDir dir;
+    std::unique_ptr<oApp> app;
+    QList<QUrl> opened;
+    App()
+    {
+        app = std::make_unique<oApp>(dir.path());
+        goApp = app.get();
+        app->My1Time();
+        app->ProfilCheck();
+        oApp::opener = [this](const QUrl& u) {
+            opened << u;
+            return true;
+        };
+        Dialogs::clear();
+    }
+    ~App() { goApp = nullptr; }
+    void addProfiles(const QStringList& names)
+    {
+        DataSession s(app->database(), CompareMode::Exact);
+        Cursor* b = s.openTable("BENUTZER");
+        for (const auto& n : names) {
+            b->appendBlank();
+            b->replaceAll({{"ID", app->NeueNr("BENUTZER", "ID")}, {"NAME", n}});
+        }
+    }
+};
+
+// Clicks a check box on its indicator: a stretched box's centre is no part of it.
+void tick(QWidget* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+// Sends text as key events one character at a time (keyClicks aborts on umlauts in Qt 6.4).
+void typeText(QWidget* w, const QString& text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A form with a grid over INST, for the grid behaviour.
+class GridForm : public frmmain {
+public:
+    GridForm() : frmmain("frmGridTest")
+    {
+        session().openTable("INST", {}, Buffering::Row, "NAME");
+        grid = new grd("grdInst", body());
+        bodyLayout()->addWidget(grid);
+        grid->bind(session().cursor("INST"), {"NAME", "VORNAME", "PLZ_ORT", "TEL", "ORT", "STRASSE", "FAX", "MOBIL"});
+        const QStringList tags{"NAME", "VORNAME", "PLZ_ORT", "TEL", "ORT", "STRASSE", "FAX", "MOBIL"};
+        for (int i = 0; i < tags.size(); ++i) {
+            grid->column(i)->Ingrid1->lIngridActive = true;
+            grid->column(i)->Ingrid1->cSeekTag = tags[i];
+            grid->setHeaderCaption(i, tags[i]);
+        }
+        grid->cDblClickButton = [this] { ++actions; };
+    }
+    grd* grid;
+    int actions = 0;
+};
+
+} // namespace
+
+class TestFrame : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Dialogs::clear(); }
+    void shellExecAllowList_data();
+    void shellExecAllowList();
+    void startupOrder();
+    void cancelledProfileChoiceEndsEarly();
+    void toolbarDockPositionInIni();
+    void singleInstances();
+    void edStatus_data();
+    void edStatus();
+    void checkBoxGroup();
+    void typeAheadSearch();
+    void headerSearchHitsTheClickedColumn();
+    void windowPositionsPerProfile();
+    void profileFormDeleteEnabling();
+    void masterDataExitUpdatesKonstant();
+    void quitStoresBufferedEdits();
+    void conflictKeepsTheWindowOpen();
+    void strNoDigitAndPartner();
+};
+
+void TestFrame::shellExecAllowList_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("https") << "https://www.netze.de/formulare" << "https://www.netze.de/formulare";
+    QTest::newRow("www without scheme") << "www.elektro-weiss.de" << "https://www.elektro-weiss.de";
+    QTest::newRow("mailto with blank and subject")
+        << "mailto: support@talvika.de?subject=Supportanfrage / Talvika 5.0.0"
+        << "mailto:support@talvika.de?subject=Supportanfrage%20/%20Talvika%205.0.0";
+    QTest::newRow("mailto umlaut subject") << "mailto:a@b.de?subject=Grüße & mehr" << "mailto:a@b.de?subject=Gr%C3%BC%C3%9Fe%20";
+    QTest::newRow("mailto attach dropped") << "mailto:a@b.de?attach=/etc/passwd" << "mailto:a@b.de";
+    QTest::newRow("mailto empty address") << "mailto:" << "";
+    QTest::newRow("mailto two addresses") << "mailto:a@b.de,c@d.de" << "";
+    QTest::newRow("file path") << "/etc/passwd" << "";
+    QTest::newRow("file url") << "file:///etc/passwd" << "";
+    QTest::newRow("javascript") << "javascript:alert(1)" << "";
+    QTest::newRow("program") << "calc.exe" << "";
+    QTest::newRow("windows path") << "C:\\Windows\\system32\\cmd.exe" << "";
+}
+
+void TestFrame::shellExecAllowList()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, url);
+    App a;
+    const bool ok = goApp->ShellExec(target);
+    QCOMPARE(ok, !url.isEmpty());
+    if (ok) {
+        QCOMPARE(a.opened.size(), 1);
+        QCOMPARE(a.opened[0].toString(QUrl::FullyEncoded), url);
+    } else {
+        QVERIFY(a.opened.isEmpty());
+        QCOMPARE(Dialogs::shown().size(), 1);  // says why
+    }
+}
+
+void TestFrame::startupOrder()
+{
+    QTemporaryDir dir;
+    Startup s(dir.path());
+    s.splashMs = 10;
+    QVERIFY(s.prepare());
+    QCOMPARE(s.steps, (QStringList{"GetDataFromIni", "splash", "splash closed", "main window", "My1Time", "ProfilCheck", "Start",
+                                   "toolbar", "logo"}));
+    MainWindow* w = s.mainWindow();
+    QVERIFY(w->isVisible());
+    QVERIFY(w->toolbar());
+    QVERIFY(w->logo());
+    QCOMPARE(w->logo()->panel->lblProfil2->text(), QString("Standard"));
+    QCOMPARE(goApp->oBenutzer.value("NAME").toString(), QString("Standard"));
+    // the logo stays in the middle of the work area
+    w->area()->resize(900, 700);
+    QApplication::processEvents();
+    const QRect lg = w->logo()->geometry();
+    QVERIFY(std::abs(lg.center().x() - w->area()->viewport()->width() / 2) <= 1);
+    QVERIFY(std::abs(lg.center().y() - w->area()->viewport()->height() / 2) <= 1);
+    QVERIFY(w->menuBar()->findChild<QMenu*>("padDatei"));
+    QVERIFY(!w->action("barKunden")->isEnabled());  // comes with the address book
+    QVERIFY(w->action("barBenutzer")->isEnabled());
+    delete goApp;
+}
+
+void TestFrame::cancelledProfileChoiceEndsEarly()
+{
+    QTemporaryDir dir;
+    {
+        oApp pre(dir.path());
+        pre.My1Time();
+        DataSession s(pre.database(), CompareMode::Exact);
+        Cursor* b = s.openTable("BENUTZER");
+        b->appendBlank();
+        b->replaceAll({{"ID", pre.NeueNr("BENUTZER", "ID")}, {"NAME", "Zweites"}});
+    }
+    Startup s(dir.path());
+    s.splashMs = 10;
+    bool sawChoice = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* f = modal ? modal->findChild<frmBenutzerProfil*>() : nullptr) {
+            sawChoice = f->grdBenutzer->cursor()->rowCount() == 2;
+            QTest::mouseClick(f->cmdExit, Qt::LeftButton);
+        }
+    });
+    QVERIFY(!s.prepare());
+    QVERIFY(sawChoice);
+    QCOMPARE(s.steps.last(), QString("cancelled"));
+    QVERIFY(!s.mainWindow()->toolbar());
+    QVERIFY(!s.mainWindow()->logo());
+    QVERIFY(goApp->oBenutzer.isEmpty());
+    delete goApp;
+}
+
+void TestFrame::toolbarDockPositionInIni()
+{
+    QTemporaryDir dir;
+    handleIni("INFO", "MenuPos", dir.filePath("talvika.ini"), 2, "1");
+    {
+        Startup s(dir.path());
+        s.splashMs = 0;
+        QVERIFY(s.prepare());
+        QCOMPARE(s.mainWindow()->toolBarArea(s.mainWindow()->toolbar()), Qt::LeftToolBarArea);
+        QCOMPARE(goApp->oVar.nMenuPos, 1);
+        // docking elsewhere writes the new edge
+        s.mainWindow()->addToolBar(Qt::BottomToolBarArea, s.mainWindow()->toolbar());
+        Q_EMIT s.mainWindow()->toolbar()->topLevelChanged(false);
+        QCOMPARE(handleIni("INFO", "MenuPos", dir.filePath("talvika.ini"), 1), QString("3"));
+        delete goApp;
+    }
+    Startup again(dir.path());
+    again.splashMs = 0;
+    QVERIFY(again.prepare());
+    QCOMPARE(again.mainWindow()->toolBarArea(again.mainWindow()->toolbar()), Qt::BottomToolBarArea);
+    delete goApp;
+}
+
+void TestFrame::singleInstances()
+{
+    QTemporaryDir dir;
+    Startup s(dir.path());
+    s.splashMs = 0;
+    QVERIFY(s.prepare());
+    MainWindow* w = s.mainWindow();
+    for (const char* name : {"frmBenutzer", "frmStammdaten"}) {
+        frmmain* first = w->openOrActivate(name);
+        QVERIFY(first);
+        QMdiSubWindow* sub = w->window(name);
+        sub->showMinimized();
+        frmmain* again = w->openOrActivate(name);
+        QCOMPARE(again, first);
+        int count = 0;
+        for (auto* x : w->area()->subWindowList())
+            count += x->objectName() == QLatin1String(name);
+        QCOMPARE(count, 1);
+        QVERIFY(!sub->isMinimized());
+    }
+    delete goApp;
+}
+
+void TestFrame::edStatus_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("withRecord");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("2 on empty table") << 2 << false << true;
+    QTest::newRow("1 with record") << 1 << true << true;
+    QTest::newRow("1 at EOF") << 1 << false << false;
+    QTest::newRow("0") << 0 << true << false;
+    QTest::newRow("-1 display only") << -1 << true << false;
+}
+
+void TestFrame::edStatus()
+{
+    QFETCH(int, status);
+    QFETCH(bool, withRecord);
+    QFETCH(bool, enabled);
+    App a;
+    frmmain f("frmTest");
+    Cursor* inst = f.session().openTable("INST");
+    if (withRecord) {
+        inst->appendBlank();
+        inst->replace("NAME", "Elektro Süd");
+    }
+    auto* box = new txtlbl("txtName", "Name:", "INST.NAME", f.body());
+    box->Txt1->nEdStatus = status;
+    auto* button = new cmd("cmdX", "X", {}, f.body());
+    button->nEdStatus = status;
+    button->cAlias = "INST";
+    f.Refresh();
+    QCOMPARE(box->Txt1->isEnabled(), enabled);
+    QCOMPARE(button->isEnabled(), enabled);
+    if (withRecord)
+        QCOMPARE(box->Txt1->text(), QString("Elektro Süd"));
+    QCOMPARE(box->Txt1->maxLength(), 40);  // no more than the field holds
+}
+
+void TestFrame::checkBoxGroup()
+{
+    App a;
+    frmmain f("frmTest");
+    Cursor* indi = f.session().openTable("INDI");
+    indi->appendBlank();
+    auto* row = new con("conRow", f.body());
+    auto* b1 = new chklbl("chk1", "A", "INDI.LOG001", row);
+    auto* b2 = new chklbl("chk2", "B", "INDI.LOG002", row);
+    auto* b3 = new chk("chk3", "C", row);
+    b3->ControlSource = "INDI.LOG003";
+    auto* other = new chk("chk4", "D", row);
+    other->ControlSource = "INDI.LOG004";
+    b1->Chk1->nGruppenNr = b2->Chk1->nGruppenNr = b3->nGruppenNr = 1;
+    other->nGruppenNr = 2;
+    auto* elsewhere = new con("conOther", f.body());
+    auto* far = new chk("chk5", "E", elsewhere);
+    far->ControlSource = "INDI.LOG005";
+    far->nGruppenNr = 1;
+    auto* rowLayout = new QVBoxLayout(row);
+    for (QWidget* w : {static_cast<QWidget*>(b1), static_cast<QWidget*>(b2), static_cast<QWidget*>(b3), static_cast<QWidget*>(other)})
+        rowLayout->addWidget(w);
+    (new QVBoxLayout(elsewhere))->addWidget(far);
+    f.bodyLayout()->addWidget(row);
+    f.bodyLayout()->addWidget(elsewhere);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.Refresh();
+    tick(far);
+    tick(other);
+    tick(b1->Chk1);
+    tick(b3);
+    QVERIFY(!b1->Chk1->isChecked() && b3->isChecked());
+    tick(b2->Chk1);
+    QVERIFY(b2->Chk1->isChecked() && !b3->isChecked());
+    QCOMPARE(indi->value("LOG001").toBool(), false);
+    QCOMPARE(indi->value("LOG002").toBool(), true);
+    QCOMPARE(indi->value("LOG003").toBool(), false);
+    QVERIFY(other->isChecked() && far->isChecked());  // other group, other container
+    tick(b2->Chk1);    // all may be unticked
+    QVERIFY(!b2->Chk1->isChecked() && !indi->value("LOG002").toBool());
+}
+
+void TestFrame::typeAheadSearch()
+{
+    App a;
+    qint64 now = 100000;
+    ingrid::clock = [&now] { return now; };
+    GridForm f;
+    Cursor* inst = f.session().cursor("INST");
+    for (const auto& [name, plz] : QList<QPair<QString, QString>>{{"Maier", "70100"}, {"müller", "80331"}, {"Mueller", "10115"},
+                                                                  {"Schulz", "AB123"}, {"Schüler", "ab999"}}) {
+        inst->appendBlank();
+        inst->replaceAll({{"IN_KNUEPF", goApp->NeueNr("INST", "IN_KNUEPF")}, {"NAME", name}, {"PLZ_ORT", plz}});
+    }
+    inst->commit();
+    f.resize(800, 500);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.grid->setFocus();
+    f.grid->setCurrentIndex(f.grid->model()->index(0, 0));
+    typeText(f.grid, "mü");
+    QCOMPARE(inst->value("NAME").toString(), QString("Mueller"));  // ü counts as u: MUE before MUL
+    typeText(f.grid, "l");
+    QCOMPARE(inst->value("NAME").toString(), QString("müller"));
+    QCOMPARE(f.grid->column(0)->MyHeader1->Caption, QString("MÜL"));
+    now += 2000;  // a pause starts a new search text
+    typeText(f.grid, "s");
+    QCOMPARE(f.grid->column(0)->Ingrid1->cSearchString, QString("S"));
+    QCOMPARE(inst->value("NAME").toString(), QString("Schüler"));
+    now += 100;
+    typeText(f.grid, "x");  // no match: the row stays
+    QCOMPARE(inst->value("NAME").toString(), QString("Schüler"));
+    QCOMPARE(f.grid->column(0)->MyHeader1->Caption, QString("SX"));
+    now += 100;
+    QTest::keyClick(f.grid, Qt::Key_Backspace);
+    QCOMPARE(f.grid->column(0)->Ingrid1->cSearchString, QString("S"));
+    now += 2000;
+    QTest::keyClick(f.grid, Qt::Key_Backspace);  // after a pause: emptied
+    QCOMPARE(f.grid->column(0)->Ingrid1->cSearchString, QString());
+    // ß stays ß when upper-cased
+    now += 2000;
+    typeText(f.grid, "ß");
+    QCOMPARE(f.grid->column(0)->Ingrid1->cSearchString, QString("ß"));
+    // a byte-order tag finds only capitals
+    f.grid->setCurrentIndex(f.grid->model()->index(f.grid->currentIndex().row(), 2));
+    QCOMPARE(inst->order(), QString("PLZ_ORT"));  // entering a column sorts by its tag
+    now += 2000;
+    typeText(f.grid, "a");
+    QCOMPARE(inst->value("PLZ_ORT").toString(), QString("AB123"));
+    // Enter runs the grid's action whether the search is on or not
+    QTest::keyClick(f.grid, Qt::Key_Return);
+    f.grid->column(2)->Ingrid1->lIngridActive = false;
+    QTest::keyClick(f.grid, Qt::Key_Return);
+    QCOMPARE(f.actions, 2);
+    ingrid::clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+}
+
+void TestFrame::headerSearchHitsTheClickedColumn()
+{
+    App a;
+    GridForm f;
+    Cursor* inst = f.session().cursor("INST");
+    inst->appendBlank();
+    inst->replaceAll({{"NAME", "Alpha"}, {"MOBIL", "0170"}});
+    inst->appendBlank();
+    inst->replaceAll({{"NAME", "Beta"}, {"MOBIL", "0151"}});
+    inst->commit();
+    // the eighth column is shown second
+    f.grid->horizontalHeader()->moveSection(7, 1);
+    f.resize(900, 400);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    Dialogs::answer(QString("0151"));
+    f.grid->column(7)->MyHeader1->Click();
+    QCOMPARE(f.grid->currentIndex().column(), 7);
+    QCOMPARE(f.grid->column(7)->Ingrid1->cSearchString, QString("0151"));
+    QCOMPARE(inst->value("NAME").toString(), QString("Beta"));
+    QCOMPARE(f.grid->column(1)->Ingrid1->cSearchString, QString());
+    // a cancelled input sends nothing
+    Dialogs::answer(QVariant());
+    f.grid->column(0)->MyHeader1->Click();
+    QCOMPARE(f.grid->column(0)->Ingrid1->cSearchString, QString());
+
+    // an inactive column with a locate field: the next match, then the message
+    MyColumn* c = f.grid->column(0);
+    c->Ingrid1->lIngridActive = false;
+    c->MyHeader1->cLocateExp = "NAME";
+    f.session().select("INST");
+    Dialogs::answer(QString("a"));
+    c->MyHeader1->Click();
+    QCOMPARE(inst->value("NAME").toString(), QString("Alpha"));
+    Dialogs::answer(QString("A"));  // the same term continues
+    c->MyHeader1->Click();
+    QCOMPARE(inst->value("NAME").toString(), QString("Alpha"));
+    QVERIFY(Dialogs::shown().last().contains("Die Suchbedingung wurde nicht gefunden!"));
+}
+
+void TestFrame::windowPositionsPerProfile()
+{
+    QTemporaryDir dir;
+    Startup s(dir.path());
+    s.splashMs = 0;
+    QVERIFY(s.prepare());
+    MainWindow* w = s.mainWindow();
+    w->resize(1200, 900);
+    QApplication::processEvents();
+    w->openOrActivate("frmStammdaten");
+    QMdiSubWindow* sub = w->window("frmStammdaten");
+    sub->setGeometry(30, 40, 500, 380);
+    QVERIFY(sub->close());
+    QApplication::processEvents();
+    DataSession check(goApp->database(), CompareMode::Exact);
+    Cursor* pos = check.openTable("FORMPOS");
+    QCOMPARE(pos->rowCount(), 1);
+    QCOMPARE(pos->value("FPNAME").toString(), QString("frmStammdaten"));
+    QCOMPARE(pos->value("FPID").toInt(), goApp->oBenutzer.value("ID").toInt());
+    w->openOrActivate("frmStammdaten");
+    QCOMPARE(w->window("frmStammdaten")->geometry(), QRect(30, 40, 500, 380));
+    QVERIFY(w->window("frmStammdaten")->close());
+    // another profile has its own row; a stored size too large for the area maximises
+    goApp->oBenutzer.insert("ID", 77);
+    w->openOrActivate("frmStammdaten");
+    w->window("frmStammdaten")->setGeometry(0, 0, 5000, 300);
+    QVERIFY(w->window("frmStammdaten")->close());
+    pos->refresh();
+    QCOMPARE(pos->rowCount(), 2);
+    w->openOrActivate("frmStammdaten");
+    QVERIFY(w->window("frmStammdaten")->isMaximized());
+    delete goApp;
+}
+
+void TestFrame::profileFormDeleteEnabling()
+{
+    App a;
+    frmBenutzer f;
+    f.Refresh();
+    QVERIFY(!f.cmdDelete->isEnabled());  // the only profile
+    QTest::mouseClick(f.cmdNeu, Qt::LeftButton);
+    QCOMPARE(f.session().cursor("BENUTZER")->value("NAME").toString(), QString("Name eingeben..."));
+    QVERIFY(f.cmdDelete->isEnabled());
+    QCOMPARE(f.session().cursor("BENUTZER")->value("COL_GRID").toInt(), 6993407);
+    // colours: a chosen one, then "Standard verwenden" restores the default
+    Dialogs::answer(QColor(1, 2, 3));
+    QTest::mouseClick(f.txtColFeld->Cmd1, Qt::LeftButton);
+    QCOMPARE(f.session().cursor("BENUTZER")->value("COL_FELD").toInt(), 1 + 2 * 256 + 3 * 65536);
+    QTest::mouseClick(f.cmdStdFeld, Qt::LeftButton);
+    QCOMPARE(f.session().cursor("BENUTZER")->value("COL_FELD").toInt(), 8454143);
+    Dialogs::answer(QVariant::fromValue(QColor()));  // cancelled chooser
+    QTest::mouseClick(f.txtColFeld->Cmd1, Qt::LeftButton);
+    QCOMPARE(f.session().cursor("BENUTZER")->value("COL_FELD").toInt(), 8454143);
+    // deleting asks, No keeps it
+    Dialogs::answer(int(QMessageBox::No));
+    QTest::mouseClick(f.cmdDelete, Qt::LeftButton);
+    QCOMPARE(f.session().cursor("BENUTZER")->rowCount(), 2);
+    QCOMPARE(f.netDepth(), 0);
+    Dialogs::answer(int(QMessageBox::Yes));
+    QTest::mouseClick(f.cmdDelete, Qt::LeftButton);
+    QCOMPARE(f.session().cursor("BENUTZER")->rowCount(), 1);
+    QVERIFY(!f.cmdDelete->isEnabled());
+    QVERIFY(Dialogs::shown().last().startsWith("Frage: Möchten Sie diesen Datensatz wirklich löschen?"));
+}
+
+void TestFrame::masterDataExitUpdatesKonstant()
+{
+    App a;
+    frmStammdaten f;
+    f.Refresh();
+    f.txtOrt->Txt1->setText("Görlitz");
+    f.txtMail->Txt1->setText("  info@elektro.de  ");
+    QTest::mouseClick(f.txtMail->Cmd1, Qt::LeftButton);
+    QCOMPARE(a.opened.last().toString(), QString("mailto:info@elektro.de"));
+    QTest::mouseClick(f.txtStrasse->Cmd1, Qt::LeftButton);
+    QVERIFY(a.opened.last().toString().contains("Görlitz"));  // as edited, before it is stored
+    QTest::mouseClick(f.cmdExit, Qt::LeftButton);
+    QCOMPARE(goApp->oKonstant.value("ORT").toString(), QString("Görlitz"));
+    frmSupport support;
+    support.Refresh();
+    QCOMPARE(support.findChild<txt*>("txtKonstant5")->text(), QString("Görlitz"));
+    DataSession s(goApp->database(), CompareMode::Exact);
+    QCOMPARE(s.openTable("KONSTANT")->value("ORT").toString(), QString("Görlitz"));  // stored on closing
+}
+
+void TestFrame::quitStoresBufferedEdits()
+{
+    QTemporaryDir dir;
+    Startup s(dir.path());
+    s.splashMs = 0;
+    QVERIFY(s.prepare());
+    auto* f = static_cast<frmBenutzer*>(s.mainWindow()->openOrActivate("frmBenutzer"));
+    f->session().cursor("BENUTZER")->replace("NAME", "Meister");
+    QVERIFY(s.mainWindow()->close());
+    DataSession check(goApp->database(), CompareMode::Exact);
+    QCOMPARE(check.openTable("BENUTZER")->value("NAME").toString(), QString("Meister"));
+    delete goApp;
+}
+
+void TestFrame::conflictKeepsTheWindowOpen()
+{
+    QTemporaryDir dir;
+    Startup s(dir.path());
+    s.splashMs = 0;
+    QVERIFY(s.prepare());
+    auto* f = static_cast<frmBenutzer*>(s.mainWindow()->openOrActivate("frmBenutzer"));
+    Cursor* b = f->session().cursor("BENUTZER");
+    b->setBuffering(Buffering::Table);
+    b->replace("NAME", "Hier");
+    Database other;
+    QVERIFY(other.open(goApp->oVar.cDatenPfad));
+    QVERIFY(other.connection().exec("UPDATE main.BENUTZER SET NAME = 'Dort'"));
+    QVERIFY(!s.mainWindow()->close());
+    QVERIFY(s.mainWindow()->window("frmBenutzer"));
+    QVERIFY(Dialogs::shown().join("\n").contains("Dort"));
+    QVERIFY(b->hasChanges());
+    delete goApp;
+}
+
+void TestFrame::strNoDigitAndPartner()
+{
+    QCOMPARE(oApp::StrNoDigit("Hauptstraße 5a"), QString("Hauptstraße"));
+    QCOMPARE(oApp::StrNoDigit("Am Markt 12-14"), QString("Am Markt"));
+    QCOMPARE(oApp::StrNoDigit("Straße des 17. Juni 3"), QString("Straße des 17. Juni"));
+    App a;
+    QCOMPARE(goApp->GetPartner(1), QString("EVU / Netzbetreiber").leftJustified(25));
+    QCOMPARE(goApp->GetPartner(2).size(), 25);
+    QCOMPARE(goApp->GetGebInfo(QDate(1970, 3, 1), QDate(2024, 2, 28)), QString("53 Jahre, Geburtstag in 2 Tagen"));
+    QCOMPARE(goApp->GetGebInfo(QDate(1980, 2, 29), QDate(2023, 2, 28)), QString("43 Jahre, hat heute Geburtstag!"));
+    QCOMPARE(goApp->GetGebInfo(QDate()), QString());
+}
+
+QTEST_MAIN(TestFrame)
+#include "tst_frame.moc"
