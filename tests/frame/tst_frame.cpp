@@ -1,3 +1,4 @@
+#include "dbfwriter.h"
 #include "dialogs.h"
 #include "frameforms.h"
 #include "frmmain.h"
@@ -8,6 +9,7 @@
 #include "zvpos.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMenu>
@@ -108,6 +110,8 @@ private Q_SLOTS:
     void quitStoresBufferedEdits();
     void conflictKeepsTheWindowOpen();
     void strNoDigitAndPartner();
+    void menuMailAndImportRules();
+    void importsReplaceOrAddData();
 };
 
 void TestFrame::shellExecAllowList_data()
@@ -553,6 +557,89 @@ void TestFrame::strNoDigitAndPartner()
     QCOMPARE(goApp->GetGebInfo(QDate(1970, 3, 1), QDate(2024, 2, 28)), QString("53 Jahre, Geburtstag in 2 Tagen"));
     QCOMPARE(goApp->GetGebInfo(QDate(1980, 2, 29), QDate(2023, 2, 28)), QString("43 Jahre, hat heute Geburtstag!"));
     QCOMPARE(goApp->GetGebInfo(QDate()), QString());
+}
+
+void TestFrame::menuMailAndImportRules()
+{
+    QTemporaryDir dir;
+    Startup s(dir.path());
+    s.splashMs = 0;
+    QVERIFY(s.prepare());
+    QList<QUrl> opened;
+    oApp::opener = [&opened](const QUrl& u) {
+        opened << u;
+        return true;
+    };
+    MainWindow* w = s.mainWindow();
+    w->action("barSupportMail")->trigger();
+    QCOMPARE(opened.last().toString(QUrl::FullyEncoded), QString("mailto:support@talvika.de?subject=Supportanfrage%20/%20Talvika%205.0.0"));
+    w->action("barBestellung")->trigger();
+    QCOMPARE(opened.last().toString(QUrl::FullyEncoded), QString("mailto:support@talvika.de?subject=Bestellung%20/%20Talvika"));
+    w->action("barUpdate")->trigger();
+    QCOMPARE(opened.last().toString(), QString("https://www.talvika.de/updatehistorie"));
+    // release 4.0 import: greyed out without lImport40; No imports nothing
+    goApp->oVar.lImport40 = false;
+    QMenu* extras = w->menuBar()->findChild<QMenu*>("padExtras");
+    Q_EMIT extras->aboutToShow();
+    QVERIFY(!w->action("barAlt")->isEnabled());
+    goApp->oVar.lImport40 = true;
+    Q_EMIT extras->aboutToShow();
+    QVERIFY(w->action("barAlt")->isEnabled());
+    Dialogs::clear();
+    Dialogs::answer(int(QMessageBox::No));
+    w->action("barAlt")->trigger();
+    QCOMPARE(Dialogs::shown(), QStringList{"Talvika: Beim Importieren von Altdaten werden bereits erfasste Daten gelöscht! Fortfahren?"});
+    // remote support with no program configured says so
+    Dialogs::clear();
+    w->action("barFernwartung")->trigger();
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QVERIFY(Dialogs::shown()[0].contains("Fernwartung"));
+    oApp::opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    delete goApp;
+}
+
+void TestFrame::importsReplaceOrAddData()
+{
+    QTemporaryDir dir;
+    Startup s(dir.path());
+    s.splashMs = 0;
+    QVERIFY(s.prepare());
+    MainWindow* w = s.mainWindow();
+    {
+        DataSession ses(goApp->database(), CompareMode::Exact);
+        Cursor* kv = ses.openTable("KV");
+        kv->appendBlank();
+        kv->replaceAll({{"RECNO", 1}, {"NACHNAME", "Vorhanden"}});
+    }
+    // addresses from another program are added as customers
+    QFile csv(dir.filePath("adressen.csv"));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("Nachname;Vorname;Ort\r\nGroß;Jörg;Köln\r\n;;Niemand\r\n");
+    csv.close();
+    Dialogs::clear();
+    Dialogs::answer(csv.fileName());
+    w->action("barFremd")->trigger();
+    QVERIFY2(Dialogs::shown().last().contains("1 Adresse"), qPrintable(Dialogs::shown().join("|")));
+    QVERIFY(Dialogs::shown().last().contains("Zeile 3"));
+    auto count = [] { return goApp->database().connection().scalar("SELECT count(*) FROM KV").toInt(); };
+    QCOMPARE(count(), 2);
+
+    // release 4.0 data replaces what is stored, after a copy of the database file
+    const QString old = dir.filePath("alt");
+    QDir().mkpath(old);
+    QVERIFY(writeDbf(old + "/KV.DBF", {{"RECNO", 'I'}, {"NACHNAME", 'C', 40}}, {{5, "Altkunde"}}));
+    QVERIFY(writeDbf(old + "/KONSTANT.DBF", {{"NAME1", 'C', 40}}, {{"Elektro Alt"}}));
+    Dialogs::clear();
+    Dialogs::answer(int(QMessageBox::Yes));
+    Dialogs::answer(old);
+    w->action("barAlt")->trigger();
+    QCOMPARE(count(), 1);
+    QCOMPARE(goApp->database().connection().scalar("SELECT NACHNAME FROM KV").toString(), QString("Altkunde"));
+    QCOMPARE(goApp->oKonstant.value("NAME1").toString(), QString("Elektro Alt"));
+    const QStringList backups = QDir(goApp->oVar.cDatenPfad).entryList({"daten_vor_import_*.db"});
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(Dialogs::shown().last().contains("vollständig"));
+    delete goApp;
 }
 
 QTEST_MAIN(TestFrame)
