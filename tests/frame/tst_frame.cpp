@@ -110,6 +110,7 @@ private Q_SLOTS:
     void quitStoresBufferedEdits();
     void conflictKeepsTheWindowOpen();
     void strNoDigitAndPartner();
+    void pageActivation();
     void menuMailAndImportRules();
     void importsReplaceOrAddData();
 };
@@ -557,6 +558,43 @@ void TestFrame::strNoDigitAndPartner()
     QCOMPARE(goApp->GetGebInfo(QDate(1970, 3, 1), QDate(2024, 2, 28)), QString("53 Jahre, Geburtstag in 2 Tagen"));
     QCOMPARE(goApp->GetGebInfo(QDate(1980, 2, 29), QDate(2023, 2, 28)), QString("43 Jahre, hat heute Geburtstag!"));
     QCOMPARE(goApp->GetGebInfo(QDate()), QString());
+}
+
+void TestFrame::pageActivation()
+{
+    App a;
+    frmmain f("frmPages");
+    f.session().openTable("KV");
+    f.session().openTable("INST");
+    auto* frame = new pgf("pgfMain", f.body());
+    f.bodyLayout()->addWidget(frame);
+    MyPage* p1 = frame->addPage("MyPage1", "Liste");
+    MyPage* p2 = frame->addPage("MyPage2", "Ohne");
+    MyPage* p3 = frame->addPage("MyPage3", "Installateure");
+    auto* nav = new connav("conNav", p1);
+    auto* grid = new grd("grd1", p3);
+    grid->bind(f.session().cursor("INST"), {"NAME"});
+    p1->cAlias = "KV";
+    p3->cAlias = "INST";
+    p3->cFirstControl = "grd1";
+    auto* name = new txtlbl("txtName", "Name:", "KV.NACHNAME", p2);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.session().select("INST");
+    frame->setCurrentIndex(0);
+    p1->Activate();
+    QCOMPARE(f.session().selectedAlias(), QString("KV"));
+    QCOMPARE(nav->cAlias, QString("KV"));
+    // a page with no table selects nothing but still refreshes
+    f.session().cursor("KV")->appendBlank();
+    f.session().cursor("KV")->replace("NACHNAME", "Neu");
+    frame->setCurrentIndex(1);
+    QCOMPARE(f.session().selectedAlias(), QString("KV"));
+    QCOMPARE(name->Txt1->text(), QString("Neu"));
+    frame->setCurrentIndex(2);
+    QCOMPARE(f.session().selectedAlias(), QString("INST"));
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(nav->cAlias, QString("KV"));  // another page's navigator is left alone
 }
 
 void TestFrame::menuMailAndImportRules()
