@@ -1,4 +1,5 @@
 // Talvika: the program.
+#include "addressbook.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Talvika"));
     QApplication::setQuitOnLastWindowClosed(false);  // the splash closing must not end the run
     talvika::Startup startup(QCoreApplication::applicationDirPath());
+    startup.registerScreens = talvika::registerAddressBook;
     bool ok = false;
     const int splash = qEnvironmentVariableIntValue("TALVIKA_SPLASH_MS", &ok);
     if (ok)

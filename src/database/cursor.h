@@ -104,6 +104,7 @@ public:
     QVariant value(int field) const;
     QVariant valueAt(int pos, int field) const;
     QVariant valueById(qint64 id, int field) const;
+    qint64 idAt(int pos) const { return pos >= 0 && pos < m_keys.size() ? m_keys[pos] : 0; }
     // Writes into the current row (into the buffer when buffered). A value that does not fit
     // is refused with lastError() naming the field; nothing is stored then.
     bool replace(const QString& field, const QVariant& value);

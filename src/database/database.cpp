@@ -1,5 +1,6 @@
 #include "database.h"
 #include "germankey.h"
+#include "textfunctions.h"
 #include "values.h"
 
 #include <QDir>
@@ -39,6 +40,7 @@ void Database::close() { m_conn.close(); }
 
 bool Database::configure()
 {
+    registerSqlFunctions(m_conn.handle());
     // 8,000,000 bytes of page cache, given in KiB.
     if (!m_conn.execScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA cache_size=-7813; "
                                           "PRAGMA foreign_keys=OFF; PRAGMA temp_store=MEMORY;"))) {

@@ -44,7 +44,8 @@ QVariant CursorModel::data(const QModelIndex& index, int role) const
     if (!col)
         return {};
     if (role == Qt::DisplayRole) {
-        const QVariant v = m_cursor->valueAt(index.row(), m_cursor->fieldIndex(col->ControlSource));
+        const QVariant v = col->expression ? col->expression(RowRef(*m_cursor, m_cursor->idAt(index.row())))
+                                           : m_cursor->valueAt(index.row(), m_cursor->fieldIndex(col->ControlSource));
         if (v.typeId() == QMetaType::QDate)
             return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
         if (v.typeId() == QMetaType::Bool)

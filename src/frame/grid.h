@@ -12,6 +12,7 @@
 namespace talvika {
 
 class Cursor;
+class RowRef;
 class grd;
 class MyColumn;
 
@@ -73,6 +74,8 @@ class MyColumn : public QObject {
 public:
     MyColumn(grd* grid, int number, const QString& field);
     QString ControlSource;  // field of the grid's cursor
+    // A value the form computes from the row, in place of a field (e.g. a type's text).
+    std::function<QVariant(const RowRef&)> expression;
     MyHeader* MyHeader1;
     ingrid* Ingrid1;
     int ColumnOrder;        // logical index in the grid

@@ -423,6 +423,8 @@ void Startup::registerForms()
     m_main->registerForm(QStringLiteral("frmStammdaten"), [] { return new frmStammdaten; });
     m_main->registerForm(QStringLiteral("frmSupport"), [] { return new frmSupport; }, true);
     m_main->registerForm(QStringLiteral("frmInfo"), [] { return new frmInfo; }, true);
+    if (registerScreens)
+        registerScreens(m_main);
 }
 
 bool Startup::prepare()

@@ -115,6 +115,8 @@ public:
     explicit Startup(const QString& progPfad, const QString& iniFile = {});
     ~Startup();
     int splashMs = 4000;
+    // Screens of the modules above the frame register themselves here.
+    std::function<void(MainWindow*)> registerScreens;
     QStringList steps;          // what happened, in order
     // Runs everything up to the main event loop; false when the program is to end.
     bool prepare();

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "inifile.h"
 #include "takeover.h"
+#include "textfunctions.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -290,14 +291,7 @@ QString oApp::GetGebInfo(const QDate& date, const QDate& todayIn) const
     return QStringLiteral("%1 Jahre, Geburtstag in %2 Tag%3").arg(age).arg(days).arg(days == 1 ? QString() : QStringLiteral("en"));
 }
 
-QString oApp::StrNoDigit(const QString& street)
-{
-    // The house number ("5", "5a", "5-7", "12 b") goes; numbers inside a name stay.
-    static const QRegularExpression number(QStringLiteral("[\\s,]*\\d+\\s*[a-zA-Z]?(\\s*[-/]\\s*\\d+\\s*[a-zA-Z]?)?\\s*$"));
-    QString s = street;
-    s.remove(number);
-    return s.trimmed();
-}
+QString oApp::StrNoDigit(const QString& street) { return strNoDigit(street); }
 
 bool oApp::PcVisit()
 {

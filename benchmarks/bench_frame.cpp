@@ -1,0 +1,308 @@
+// Speed of the frame on a customer table of 100,000 rows: showing a customer grid,
+// one keystroke of the type-ahead search, and the start-up up to the main window.
+// Run by hand (offscreen unless QT_QPA_PLATFORM says otherwise):
+//   ./bin/bench_frame [--benchmark_filter=...]
+
+#include "database.h"
+#include "datasession.h"
+#include "frmmain.h"
+#include "grid.h"
+#include "mainwindow.h"
+#include "oapp.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+using namespace talvika;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+const QStringList kFields = {
+    QStringLiteral("RECNO"), QStringLiteral("KV_KNUEPF"), QStringLiteral("NACHNAME"), QStringLiteral("VORNAME"),
+    QStringLiteral("NAMEFIRMA"), QStringLiteral("STRASSE"), QStringLiteral("PLZ_ORT"), QStringLiteral("ORT"),
+    QStringLiteral("TEL"), QStringLiteral("FAX"), QStringLiteral("MOBIL"), QStringLiteral("GEBURTSTAG")};
+
+const QStringList kColumns = {
+    QStringLiteral("NACHNAME"), QStringLiteral("VORNAME"), QStringLiteral("NAMEFIRMA"), QStringLiteral("STRASSE"),
+    QStringLiteral("PLZ_ORT"), QStringLiteral("ORT"), QStringLiteral("TEL"), QStringLiteral("FAX"),
+    QStringLiteral("MOBIL"), QStringLiteral("GEBURTSTAG")};
+
+void fail(const QString& what)
+{
+    std::fprintf(stderr, "bench_frame: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+// The same rows on every run, so that figures from different runs compare.
+QList<QVariantList> customerRows()
+{
+    static const std::array lastNames = {
+        u"Müller", u"Schmidt", u"Schneider", u"Fischer", u"Weber", u"Meyer", u"Wagner", u"Becker",
+        u"Schulz", u"Hoffmann", u"Schäfer", u"Koch", u"Bauer", u"Richter", u"Klein", u"Wolf",
+        u"Schröder", u"Neumann", u"Schwarz", u"Zimmermann", u"Braun", u"Krüger", u"Hofmann", u"Hartmann",
+        u"Lange", u"Schmitt", u"Werner", u"Weiß", u"Groß", u"Köhler", u"Jäger", u"Böhm", u"Brandt", u"Möller"};
+    static const std::array firstNames = {
+        u"Anna", u"Jürgen", u"Jörg", u"Björn", u"Käthe", u"Günter", u"Maria", u"Peter", u"Sören",
+        u"Hans", u"Ursula", u"Klaus", u"Renée", u"Thomas", u"Gisela", u"Jens", u"Helga", u"Michael"};
+    static const std::array streets = {
+        u"Hauptstraße", u"Schulstraße", u"Gartenweg", u"Bahnhofstraße", u"Am Mühlbach", u"Lindenallee",
+        u"Große Straße", u"Kirchplatz", u"Bergstraße", u"Rosenweg"};
+    static const std::array towns = {
+        u"München", u"Köln", u"Düsseldorf", u"Nürnberg", u"Göttingen", u"Lübeck", u"Würzburg",
+        u"Saarbrücken", u"Gießen", u"Osnabrück", u"Fürth", u"Neuß"};
+    std::mt19937 rng(20240501);
+    auto pick = [&rng](const auto& list) {
+        return QString::fromUtf16(list[std::uniform_int_distribution<size_t>(0, list.size() - 1)(rng)]);
+    };
+    std::uniform_int_distribution<int> number(1, 199), plz(1067, 99998), tel(100000, 9999999), day(0, 25000);
+    const QDate epoch(1930, 1, 1);
+    QList<QVariantList> out;
+    out.reserve(kRows);
+    for (int i = 1; i <= kRows; ++i) {
+        const QString last = pick(lastNames);
+        const QString first = pick(firstNames);
+        const QString town = pick(towns);
+        // Every fifth customer is a firm, so the name column is not just the other two.
+        const QString shown = i % 5 == 0 ? QStringLiteral("Elektro %1 GmbH").arg(last) : last + QStringLiteral(", ") + first;
+        const QString area = QString::number(number(rng) + 200);
+        out.append(QVariantList{i, i, last, first, shown,
+                                QString(pick(streets) + QLatin1Char(' ') + QString::number(number(rng))),
+                                QStringLiteral("%1").arg(plz(rng), 5, 10, QLatin1Char('0')), town,
+                                QStringLiteral("0%1/%2").arg(area).arg(tel(rng)),
+                                QStringLiteral("0%1/%2").arg(area).arg(tel(rng)),
+                                QStringLiteral("01%1/%2").arg(number(rng) % 80 + 510).arg(tel(rng)),
+                                epoch.addDays(day(rng))});
+    }
+    return out;
+}
+
+void fillCustomers(Database& db)
+{
+    BulkAppender appender(db, *tableDef(QStringLiteral("KV")), kFields);
+    if (!appender.isValid())
+        fail(appender.error());
+    for (const auto& row : customerRows())
+        if (!appender.append(row))
+            fail(appender.error());
+    if (!appender.commit())
+        fail(appender.error());
+}
+
+// One program folder with its database and 100,000 customers for all benchmarks;
+// building it costs seconds. Released in main, before the QApplication goes.
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<oApp> app;
+    Fixture()
+    {
+        if (!dir.isValid())
+            fail(QStringLiteral("no temporary folder"));
+        app = std::make_unique<oApp>(dir.path());
+        if (!app->My1Time() || !app->ProfilCheck())
+            fail(QStringLiteral("no program folder: ") + app->lastError());
+        fillCustomers(app->database());
+    }
+};
+
+std::unique_ptr<Fixture> gFixture;
+
+Fixture& fixture()
+{
+    if (!gFixture)
+        gFixture = std::make_unique<Fixture>();
+    goApp = gFixture->app.get();
+    return *gFixture;
+}
+
+// Counts the paints of a widget, so a benchmark can wait for the first one.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Processes events until the widget painted; a platform that never exposes the
+// window gets its paint forced by a grab.
+void waitForPaint(QWidget* window, PaintSpy& spy)
+{
+    const int before = spy.paints;
+    for (int round = 0; round < 20 && spy.paints == before; ++round)
+        QApplication::processEvents();
+    if (spy.paints == before)
+        window->grab();
+    if (spy.paints == before)
+        fail(QStringLiteral("the grid was never painted"));
+}
+
+// A form with the customer grid over KV in KOMBI order, not yet shown.
+struct CustomerForm {
+    std::unique_ptr<frmmain> form;
+    grd* grid = nullptr;
+    Cursor* kv = nullptr;
+    std::unique_ptr<PaintSpy> spy;
+
+    CustomerForm()
+    {
+        form = std::make_unique<frmmain>(QStringLiteral("frmBench"));
+        kv = form->session().openTable(QStringLiteral("KV"), {}, Buffering::Row, QStringLiteral("KOMBI"));
+        if (!kv)
+            fail(QStringLiteral("KV in KOMBI order: ") + form->session().lastError());
+        grid = new grd(QStringLiteral("grdKunden"), form->body());
+        form->bodyLayout()->addWidget(grid);
+        grid->bind(kv, kColumns);
+        spy = std::make_unique<PaintSpy>(grid->viewport());
+    }
+    void show()
+    {
+        form->resize(1200, 800);
+        form->show();
+        waitForPaint(form.get(), *spy);
+    }
+    ~CustomerForm()
+    {
+        form.reset();
+        QApplication::processEvents();  // deferred deletions of the form's children
+    }
+};
+
+void BM_CustomerGridShow(benchmark::State& state)
+{
+    fixture();
+    for (auto _ : state) {
+        auto f = std::make_unique<CustomerForm>();
+        f->show();
+        state.PauseTiming();
+        if (f->kv->rowCount() != kRows)
+            state.SkipWithError("the grid does not see every customer");
+        f.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CustomerGridShow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TypeAheadKeystroke(benchmark::State& state)
+{
+    fixture();
+    CustomerForm f;
+    f.show();
+    MyColumn* first = f.grid->column(0);
+    first->Ingrid1->lIngridActive = true;
+    first->Ingrid1->cSeekTag = QStringLiteral("KOMBI");
+    f.form->activateWindow();
+    f.grid->setFocus();
+    QApplication::processEvents();
+    if (!f.grid->hasFocus())
+        std::fprintf(stderr, "bench_frame: the grid has no focus; keys go to it directly\n");
+
+    // Each key more than the pause after the last one, so each starts a new search.
+    static qint64 now = 1'000'000;
+    const auto realClock = ingrid::clock;
+    ingrid::clock = [] { return now; };
+    static const std::array<std::pair<Qt::Key, char>, 5> keys = {
+        {{Qt::Key_M, 'm'}, {Qt::Key_S, 's'}, {Qt::Key_W, 'w'}, {Qt::Key_B, 'b'}, {Qt::Key_K, 'k'}}};
+    auto press = [&](size_t i) {
+        const auto& [key, letter] = keys[i % keys.size()];
+        now += 2000;
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(QLatin1Char(letter)));
+        QCoreApplication::sendEvent(f.grid, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(QLatin1Char(letter)));
+        QCoreApplication::sendEvent(f.grid, &up);
+        QApplication::processEvents();
+    };
+
+    // Once through the letters, checked, before the timing: a seek that misses would flatter.
+    for (size_t i = 0; i < keys.size(); ++i) {
+        press(i);
+        const QChar want = QChar::fromLatin1(keys[i].second).toUpper();
+        if (!f.kv->value(QStringLiteral("NACHNAME")).toString().startsWith(want)
+            || f.grid->currentIndex().row() != f.kv->position()) {
+            state.SkipWithError("the type-ahead did not land on the letter");
+            ingrid::clock = realClock;
+            return;
+        }
+    }
+
+    size_t i = 0;
+    const int paintsBefore = f.spy->paints;
+    for (auto _ : state)
+        press(i++);
+    ingrid::clock = realClock;
+    // More than one paint per key would be work thrown away.
+    state.counters["paints_per_key"] = benchmark::Counter(f.spy->paints - paintsBefore, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TypeAheadKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StartupToMainWindow(benchmark::State& state)
+{
+    const QString folder = fixture().dir.path();
+    // The start-up makes its own application object, as a fresh program would.
+    oApp* const shared = goApp;
+    goApp = nullptr;
+    for (auto _ : state) {
+        auto s = std::make_unique<Startup>(folder);
+        s->splashMs = 0;
+        const bool ok = s->prepare();
+        state.PauseTiming();
+        if (!ok || !s->mainWindow() || s->steps.value(s->steps.size() - 1) != QLatin1String("logo"))
+            state.SkipWithError("the start-up did not reach the main window");
+        s.reset();
+        delete goApp;
+        QApplication::processEvents();  // deferred deletions of the windows
+        state.ResumeTiming();
+        if (!ok)
+            break;
+    }
+    goApp = shared;
+}
+BENCHMARK(BM_StartupToMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+// The offscreen platform says this once per window shown, which buries the figures.
+QtMessageHandler gPreviousHandler = nullptr;
+
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    gPreviousHandler = qInstallMessageHandler(quietHandler);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gFixture.reset();
+    goApp = nullptr;
+    return 0;
+}

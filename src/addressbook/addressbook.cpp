@@ -1,0 +1,14 @@
+#include "addressbook.h"
+#include "frminst.h"
+#include "frmkunden.h"
+#include "mainwindow.h"
+
+namespace talvika {
+
+void registerAddressBook(MainWindow* window)
+{
+    window->registerForm(QStringLiteral("frmInst"), [] { return new frmInst; });
+    window->registerForm(QStringLiteral("frmKunden"), [] { return new frmKunden; });
+}
+
+} // namespace talvika

@@ -1,0 +1,28 @@
+#pragma once
+// Small building blocks the address forms share.
+
+#include "controls.h"
+
+#include <QString>
+
+class QLayout;
+
+namespace talvika {
+
+class frmmain;
+
+// A text box with a button that opens the web map for the street, postcode and town of a table.
+txtlblcmd* mapField(frmmain* form, QWidget* parent, const QString& name, const QString& caption, const QString& alias,
+                    const QString& street, const QString& postcode, const QString& town);
+// A text box with a button that writes a mail to its address.
+txtlblcmd* mailField(frmmain* form, QWidget* parent, const QString& name, const QString& caption, const QString& source);
+// A text box with a button that opens its web address; an empty field opens nothing.
+txtlblcmd* webField(frmmain* form, QWidget* parent, const QString& name, const QString& caption, const QString& source);
+// A text box with the "SMS" button, which is never enabled.
+txtlblcmd* smsField(QWidget* parent, const QString& name, const QString& caption, const QString& source);
+// A letter button beside a field; letters come with the letter form, so it stays disabled until then.
+txtlblcmd* letterField(QWidget* parent, const QString& name, const QString& caption, const QString& source);
+// "Neuanlage" and "Löschen" of a page.
+void newDeleteButtons(QWidget* parent, QLayout* layout, cmd*& neu, cmd*& del, const QString& suffix);
+
+} // namespace talvika

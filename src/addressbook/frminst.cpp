@@ -1,0 +1,147 @@
+#include "frminst.h"
+#include "addressparts.h"
+#include "oapp.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+namespace talvika {
+
+namespace {
+RecordForm::Setup instSetup()
+{
+    return {QStringLiteral("frmInst"), QStringLiteral("INST"), QStringLiteral("NAME"), QStringLiteral("IN_KNUEPF"),
+            QStringLiteral("IN_KNUEPF"), QStringLiteral("einen Installateur"), 3};
+}
+} // namespace
+
+frmInst::frmInst(const QVariantMap* param, QWidget* parent) : RecordForm(instSetup(), param, parent)
+{
+    setHeader(QStringLiteral("Installateure"), QStringLiteral("bob_klein.png"), 0x0000C8);  // RGB(200,0,0)
+    MyPage* p1 = pgfMain->addPage(QStringLiteral("MyPage1"), QStringLiteral("&1 Tabelle"));
+    MyPage* p2 = pgfMain->addPage(QStringLiteral("MyPage2"), QStringLiteral("&2 Name / Adresse"));
+    MyPage* p3 = pgfMain->addPage(QStringLiteral("MyPage3"), QStringLiteral("&3 Bemerkungen"));
+    p2->cAlias = p3->cAlias = cAlias;
+
+    FillGridInst();
+    auto* b1 = new QHBoxLayout;
+    newDeleteButtons(p1, b1, cmdNeu1, cmdDelete1, QStringLiteral("1"));
+    b1->addStretch();
+    static_cast<QVBoxLayout*>(p1->layout())->addLayout(b1);
+
+    auto* g = new QGridLayout(p2);
+    g->addWidget(new lbl(QStringLiteral("lblHint"), QStringLiteral("Geben Sie den Namen und die Adressinformationen zu diesem Installateur ein:"), p2), 0, 0, 1, 2);
+    auto* lineBox = new QVBoxLayout;
+    addNameLine(p2, lineBox);
+    g->addLayout(lineBox, 1, 0, 1, 2);
+    auto* person = new shp(QStringLiteral("shpInstallateur"), QStringLiteral("Installateur"), p2);
+    auto* address = new shp(QStringLiteral("shpAnschrift"), QStringLiteral("Anschrift"), p2);
+    auto* comm = new shp(QStringLiteral("shpKommunikation"), QStringLiteral("Kommunikation"), p2);
+    auto* other = new shp(QStringLiteral("shpSonstiges"), QStringLiteral("Sonstiges"), p2);
+    auto* pl = new QVBoxLayout(person);
+    auto* al = new QVBoxLayout(address);
+    auto* cl = new QVBoxLayout(comm);
+    auto* ol = new QVBoxLayout(other);
+    txtName = letterField(person, QStringLiteral("txtName"), QStringLiteral("Name oder Firma:"), QStringLiteral("INST.NAME"));
+    txtVorname = new txtlbl(QStringLiteral("txtVorname"), QStringLiteral("Vorname:"), QStringLiteral("INST.VORNAME"), person);
+    pl->addWidget(txtName);
+    pl->addWidget(txtVorname);
+    txtStrasse = mapField(this, address, QStringLiteral("txtStrasse"), QStringLiteral("Straße:"), QStringLiteral("INST"),
+                          QStringLiteral("STRASSE"), QStringLiteral("PLZ_ORT"), QStringLiteral("ORT"));
+    txtPlz = new txtlbl(QStringLiteral("txtPlz"), QStringLiteral("PLZ:"), QStringLiteral("INST.PLZ_ORT"), address);
+    txtOrt = new txtlbl(QStringLiteral("txtOrt"), QStringLiteral("Ort:"), QStringLiteral("INST.ORT"), address);
+    al->addWidget(txtStrasse);
+    al->addWidget(txtPlz);
+    al->addWidget(txtOrt);
+    txtTel = new txtlbl(QStringLiteral("txtTel"), QStringLiteral("Rufnummer:"), QStringLiteral("INST.TEL"), comm);
+    txtFax = new txtlbl(QStringLiteral("txtFax"), QStringLiteral("Fax:"), QStringLiteral("INST.FAX"), comm);
+    txtMobil = smsField(comm, QStringLiteral("txtMobil"), QStringLiteral("Mobil:"), QStringLiteral("INST.MOBIL"));
+    txtMail = mailField(this, comm, QStringLiteral("txtMail"), QStringLiteral("EMail:"), QStringLiteral("INST.MAIL"));
+    for (QWidget* w : {static_cast<QWidget*>(txtTel), static_cast<QWidget*>(txtFax), static_cast<QWidget*>(txtMobil),
+                       static_cast<QWidget*>(txtMail)})
+        cl->addWidget(w);
+    txtEvu = new txtlbl(QStringLiteral("txtEvu"), QStringLiteral("Eingetragen"), QStringLiteral("INST.EVU"), other);
+    txtAusweis = new txtlbl(QStringLiteral("txtAusweis"), QStringLiteral("Ausweis-Nr.:"), QStringLiteral("INST.AUSWEIS"), other);
+    ol->addWidget(txtEvu);
+    ol->addWidget(txtAusweis);
+    g->addWidget(person, 2, 0);
+    g->addWidget(address, 2, 1);
+    g->addWidget(comm, 3, 0);
+    g->addWidget(other, 3, 1);
+    auto* b2 = new QHBoxLayout;
+    newDeleteButtons(p2, b2, cmdNeu2, cmdDelete2, QStringLiteral("2"));
+    auto* nav2 = new connav(QStringLiteral("conNav"), p2);
+    b2->addWidget(nav2);
+    b2->addStretch();
+    g->addLayout(b2, 4, 0, 1, 2);
+    g->setRowStretch(5, 1);
+
+    auto* l3 = new QVBoxLayout(p3);
+    auto* notes = new shp(QStringLiteral("shpBemerkung"), QStringLiteral("Bemerkung"), p3);
+    auto* nl = new QVBoxLayout(notes);
+    nl->addWidget(new lbl(QStringLiteral("lblHint"), QStringLiteral("Geben Sie zusätzliche Informationen zu diesem Installateur ein:"), notes));
+    addNameLine(notes, nl);
+    edtBemerkung = new edt(QStringLiteral("edtBemerkung"), notes);
+    edtBemerkung->ControlSource = QStringLiteral("INST.ANMERKUNG");
+    nl->addWidget(edtBemerkung, 1);
+    nl->addWidget(new connav(QStringLiteral("conNav"), notes));
+    l3->addWidget(notes);
+
+    auto onNew = [this](bool toPage2) {
+        New();
+        if (toPage2)
+            ActivatePage2();
+        Refresh();
+        txtName->Txt1->setFocus();
+    };
+    connect(cmdNeu1, &QPushButton::clicked, this, [onNew] { onNew(true); });
+    connect(cmdNeu2, &QPushButton::clicked, this, [onNew] { onNew(false); });
+    for (cmd* d : {cmdDelete1, cmdDelete2})
+        connect(d, &QPushButton::clicked, this, [this] {
+            Delete();
+            Refresh();
+        });
+    connect(edtBemerkung, &QPlainTextEdit::textChanged, this, [this] {
+        const bool notes = !edtBemerkung->toPlainText().trimmed().isEmpty();
+        pgfMain->tabBar()->setTabTextColor(2, notes ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    });
+    table()->goTop();
+}
+
+void frmInst::FillGridInst()
+{
+    MyPage* p1 = pgfMain->page(0);
+    const QStringList fields{QStringLiteral("NAME"), QStringLiteral("VORNAME"), QStringLiteral("STRASSE"), QStringLiteral("PLZ_ORT"),
+                             QStringLiteral("ORT"), QStringLiteral("TEL"), QStringLiteral("FAX"), QStringLiteral("MOBIL")};
+    setupGridPage(p1, QStringLiteral("Installateure"),
+                  QStringLiteral("Sortieren oder Suchen Sie Installateure durch Klicken oder Positionieren in die gewünschte Spalte."),
+                  fields,
+                  {QStringLiteral("Name oder Firma"), QStringLiteral("Vorname"), QStringLiteral("Straße"), QStringLiteral("PLZ"),
+                   QStringLiteral("Ort"), QStringLiteral("Telefon"), QStringLiteral("Fax"), QStringLiteral("Mobil")},
+                  fields);
+    // The eighth column (Mobil) is shown second.
+    grdMain->horizontalHeader()->moveSection(7, 1);
+}
+
+void frmInst::New() { appendRecord({{QStringLiteral("NAME"), QStringLiteral("Name eingeben...")}}); }
+
+void frmInst::Delete()
+{
+    deleteCurrent(QStringLiteral("Möchten Sie diesen Datensatz wirklich löschen?\nVerknüpfungen zu Projekten gehen verloren!"));
+}
+
+void frmInst::Refresh()
+{
+    RecordForm::Refresh();
+    ColorBemerkung(2, QStringLiteral("ANMERKUNG"));
+}
+
+QString frmInst::nameLine() const
+{
+    Cursor* c = table();
+    return c && !c->eof() ? c->value(QStringLiteral("NAME")).toString() : QString();
+}
+
+} // namespace talvika
