@@ -3,6 +3,7 @@
 
 #include "database.h"
 #include "datasession.h"
+#include "customers.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -15,52 +16,9 @@
 #include <random>
 
 using namespace talvika;
+using namespace talvika::bench;
 
 namespace {
-
-constexpr int kRows = 100000;
-
-const QStringList kFields = {
-    QStringLiteral("RECNO"), QStringLiteral("KV_KNUEPF"), QStringLiteral("NACHNAME"), QStringLiteral("VORNAME"),
-    QStringLiteral("STRASSE"), QStringLiteral("PLZ_ORT"), QStringLiteral("ORT"), QStringLiteral("TEL"),
-    QStringLiteral("GEBURTSTAG")};
-
-// The same rows on every run, so that figures from different runs compare.
-const QList<QVariantList>& customerRows()
-{
-    static const QList<QVariantList> rows = [] {
-        static const std::array lastNames = {
-            u"Müller", u"Schmidt", u"Schneider", u"Fischer", u"Weber", u"Meyer", u"Wagner", u"Becker",
-            u"Schulz", u"Hoffmann", u"Schäfer", u"Koch", u"Bauer", u"Richter", u"Klein", u"Wolf",
-            u"Schröder", u"Neumann", u"Schwarz", u"Zimmermann", u"Braun", u"Krüger", u"Hofmann", u"Hartmann",
-            u"Lange", u"Schmitt", u"Werner", u"Weiß", u"Groß", u"Köhler", u"Jäger", u"Böhm", u"Brandt", u"Möller"};
-        static const std::array firstNames = {
-            u"Anna", u"Jürgen", u"Jörg", u"Björn", u"Käthe", u"Günter", u"Maria", u"Peter", u"Sören",
-            u"Hans", u"Ursula", u"Klaus", u"Renée", u"Thomas", u"Gisela", u"Jens", u"Helga", u"Michael"};
-        static const std::array streets = {
-            u"Hauptstraße", u"Schulstraße", u"Gartenweg", u"Bahnhofstraße", u"Am Mühlbach", u"Lindenallee",
-            u"Große Straße", u"Kirchplatz", u"Bergstraße", u"Rosenweg"};
-        static const std::array towns = {
-            u"München", u"Köln", u"Düsseldorf", u"Nürnberg", u"Göttingen", u"Lübeck", u"Würzburg",
-            u"Saarbrücken", u"Gießen", u"Osnabrück", u"Fürth", u"Neuß"};
-        std::mt19937 rng(20240501);
-        auto pick = [&rng](const auto& list) {
-            return QString::fromUtf16(list[std::uniform_int_distribution<size_t>(0, list.size() - 1)(rng)]);
-        };
-        std::uniform_int_distribution<int> number(1, 199), plz(1067, 99998), tel(100000, 9999999), day(0, 25000);
-        const QDate epoch(1930, 1, 1);
-        QList<QVariantList> out;
-        out.reserve(kRows);
-        for (int i = 1; i <= kRows; ++i) {
-            out.append(QVariantList{i, i, pick(lastNames), pick(firstNames),
-                        QString(pick(streets) + QLatin1Char(' ') + QString::number(number(rng))),
-                        QStringLiteral("%1").arg(plz(rng), 5, 10, QLatin1Char('0')), pick(towns),
-                        QStringLiteral("0%1/%2").arg(number(rng) + 200).arg(tel(rng)), epoch.addDays(day(rng))});
-        }
-        return out;
-    }();
-    return rows;
-}
 
 void fail(const QString& what)
 {
@@ -70,14 +28,9 @@ void fail(const QString& what)
 
 void fillCustomers(Database& db)
 {
-    BulkAppender appender(db, *tableDef(QStringLiteral("KV")), kFields);
-    if (!appender.isValid())
-        fail(appender.error());
-    for (const auto& row : customerRows())
-        if (!appender.append(row))
-            fail(appender.error());
-    if (!appender.commit())
-        fail(appender.error());
+    const QString error = appendCustomers(db);
+    if (!error.isEmpty())
+        fail(error);
 }
 
 // One filled database shared by the reading benchmarks; building it costs seconds.
