@@ -66,6 +66,20 @@ void typeText(QWidget* w, const QString& text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// The real start-up on a program folder of its own, without the splash's four seconds.
+struct Running {
+    QTemporaryDir dir;
+    std::unique_ptr<Startup> startup;
+    Running() : startup(std::make_unique<Startup>(dir.path())) { startup->splashMs = 0; }
+    ~Running()
+    {
+        startup.reset();
+        delete goApp;
+    }
+    bool start() { return startup->prepare(); }
+    MainWindow* window() const { return startup->mainWindow(); }
+};
+
 // A form with a grid over INST, for the grid behaviour.
 class GridForm : public frmmain {
 public:
@@ -232,11 +246,9 @@ void TestFrame::toolbarDockPositionInIni()
 
 void TestFrame::singleInstances()
 {
-    QTemporaryDir dir;
-    Startup s(dir.path());
-    s.splashMs = 0;
-    QVERIFY(s.prepare());
-    MainWindow* w = s.mainWindow();
+    Running run;
+    QVERIFY(run.start());
+    MainWindow* w = run.window();
     for (const char* name : {"frmBenutzer", "frmStammdaten"}) {
         frmmain* first = w->openOrActivate(name);
         QVERIFY(first);
@@ -250,7 +262,6 @@ void TestFrame::singleInstances()
         QCOMPARE(count, 1);
         QVERIFY(!sub->isMinimized());
     }
-    delete goApp;
 }
 
 void TestFrame::edStatus_data()
@@ -430,11 +441,9 @@ void TestFrame::headerSearchHitsTheClickedColumn()
 
 void TestFrame::windowPositionsPerProfile()
 {
-    QTemporaryDir dir;
-    Startup s(dir.path());
-    s.splashMs = 0;
-    QVERIFY(s.prepare());
-    MainWindow* w = s.mainWindow();
+    Running run;
+    QVERIFY(run.start());
+    MainWindow* w = run.window();
     w->resize(1200, 900);
     QApplication::processEvents();
     w->openOrActivate("frmStammdaten");
@@ -459,7 +468,6 @@ void TestFrame::windowPositionsPerProfile()
     QCOMPARE(pos->rowCount(), 2);
     w->openOrActivate("frmStammdaten");
     QVERIFY(w->window("frmStammdaten")->isMaximized());
-    delete goApp;
 }
 
 void TestFrame::profileFormDeleteEnabling()
@@ -515,36 +523,30 @@ void TestFrame::masterDataExitUpdatesKonstant()
 
 void TestFrame::quitStoresBufferedEdits()
 {
-    QTemporaryDir dir;
-    Startup s(dir.path());
-    s.splashMs = 0;
-    QVERIFY(s.prepare());
-    auto* f = static_cast<frmBenutzer*>(s.mainWindow()->openOrActivate("frmBenutzer"));
+    Running run;
+    QVERIFY(run.start());
+    auto* f = static_cast<frmBenutzer*>(run.window()->openOrActivate("frmBenutzer"));
     f->session().cursor("BENUTZER")->replace("NAME", "Meister");
-    QVERIFY(s.mainWindow()->close());
+    QVERIFY(run.window()->close());
     DataSession check(goApp->database(), CompareMode::Exact);
     QCOMPARE(check.openTable("BENUTZER")->value("NAME").toString(), QString("Meister"));
-    delete goApp;
 }
 
 void TestFrame::conflictKeepsTheWindowOpen()
 {
-    QTemporaryDir dir;
-    Startup s(dir.path());
-    s.splashMs = 0;
-    QVERIFY(s.prepare());
-    auto* f = static_cast<frmBenutzer*>(s.mainWindow()->openOrActivate("frmBenutzer"));
+    Running run;
+    QVERIFY(run.start());
+    auto* f = static_cast<frmBenutzer*>(run.window()->openOrActivate("frmBenutzer"));
     Cursor* b = f->session().cursor("BENUTZER");
     b->setBuffering(Buffering::Table);
     b->replace("NAME", "Hier");
     Database other;
     QVERIFY(other.open(goApp->oVar.cDatenPfad));
     QVERIFY(other.connection().exec("UPDATE main.BENUTZER SET NAME = 'Dort'"));
-    QVERIFY(!s.mainWindow()->close());
-    QVERIFY(s.mainWindow()->window("frmBenutzer"));
+    QVERIFY(!run.window()->close());
+    QVERIFY(run.window()->window("frmBenutzer"));
     QVERIFY(Dialogs::shown().join("\n").contains("Dort"));
     QVERIFY(b->hasChanges());
-    delete goApp;
 }
 
 void TestFrame::strNoDigitAndPartner()
@@ -599,16 +601,14 @@ void TestFrame::pageActivation()
 
 void TestFrame::menuMailAndImportRules()
 {
-    QTemporaryDir dir;
-    Startup s(dir.path());
-    s.splashMs = 0;
-    QVERIFY(s.prepare());
+    Running run;
+    QVERIFY(run.start());
     QList<QUrl> opened;
     oApp::opener = [&opened](const QUrl& u) {
         opened << u;
         return true;
     };
-    MainWindow* w = s.mainWindow();
+    MainWindow* w = run.window();
     w->action("barSupportMail")->trigger();
     QCOMPARE(opened.last().toString(QUrl::FullyEncoded), QString("mailto:support@talvika.de?subject=Supportanfrage%20/%20Talvika%205.0.0"));
     w->action("barBestellung")->trigger();
@@ -633,16 +633,13 @@ void TestFrame::menuMailAndImportRules()
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY(Dialogs::shown()[0].contains("Fernwartung"));
     oApp::opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    delete goApp;
 }
 
 void TestFrame::importsReplaceOrAddData()
 {
-    QTemporaryDir dir;
-    Startup s(dir.path());
-    s.splashMs = 0;
-    QVERIFY(s.prepare());
-    MainWindow* w = s.mainWindow();
+    Running run;
+    QVERIFY(run.start());
+    MainWindow* w = run.window();
     {
         DataSession ses(goApp->database(), CompareMode::Exact);
         Cursor* kv = ses.openTable("KV");
@@ -650,7 +647,7 @@ void TestFrame::importsReplaceOrAddData()
         kv->replaceAll({{"RECNO", 1}, {"NACHNAME", "Vorhanden"}});
     }
     // addresses from another program are added as customers
-    QFile csv(dir.filePath("adressen.csv"));
+    QFile csv(run.dir.filePath("adressen.csv"));
     QVERIFY(csv.open(QIODevice::WriteOnly));
     csv.write("Nachname;Vorname;Ort\r\nGroß;Jörg;Köln\r\n;;Niemand\r\n");
     csv.close();
@@ -663,7 +660,7 @@ void TestFrame::importsReplaceOrAddData()
     QCOMPARE(count(), 2);
 
     // release 4.0 data replaces what is stored, after a copy of the database file
-    const QString old = dir.filePath("alt");
+    const QString old = run.dir.filePath("alt");
     QDir().mkpath(old);
     QVERIFY(writeDbf(old + "/KV.DBF", {{"RECNO", 'I'}, {"NACHNAME", 'C', 40}}, {{5, "Altkunde"}}));
     QVERIFY(writeDbf(old + "/KONSTANT.DBF", {{"NAME1", 'C', 40}}, {{"Elektro Alt"}}));
@@ -677,7 +674,6 @@ void TestFrame::importsReplaceOrAddData()
     const QStringList backups = QDir(goApp->oVar.cDatenPfad).entryList({"daten_vor_import_*.db"});
     QCOMPARE(backups.size(), 1);
     QVERIFY(Dialogs::shown().last().contains("vollständig"));
-    delete goApp;
 }
 
 QTEST_MAIN(TestFrame)
