@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace talvika {
 
@@ -240,12 +242,38 @@ void ingrid::KeySeek()
 
 // ---------------------------------------------------------------- grid
 
+namespace {
+// Plain one-line cells: the style's full item layout and eliding cost most of a repaint,
+// and a search list with 100,000 rows repaints on every key.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            p->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        const QVariant font = index.data(Qt::FontRole);
+        p->save();
+        if (font.isValid())
+            p->setFont(font.value<QFont>());
+        p->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        p->setClipRect(option.rect);
+        p->drawText(option.rect.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                    index.data(Qt::DisplayRole).toString());
+        p->restore();
+    }
+};
+} // namespace
+
 grd::grd(const QString& name, QWidget* parent) : QTableView(parent)
 {
     setObjectName(name);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new CellDelegate(this));
+    setWordWrap(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->hide();
     horizontalHeader()->setSectionsMovable(true);
