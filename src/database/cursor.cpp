@@ -96,6 +96,13 @@ Cursor::Cursor(DataSession* session, const QString& alias, const QList<FieldDef>
 
 Cursor::~Cursor() = default;
 
+FieldDef Cursor::qualified(int field) const
+{
+    FieldDef f = m_fields[field];
+    f.name = m_alias + QLatin1Char('.') + f.name;  // messages name the table too
+    return f;
+}
+
 int Cursor::fieldIndex(const QString& name) const { return m_fieldIndex.value(name.toUpper(), -1); }
 
 const FieldDef* Cursor::field(const QString& name) const
@@ -243,13 +250,9 @@ bool Cursor::seek(const QVariant& search, const QString& tag, bool near)
     if (!leaveRow())
         return false;
     // A seek on another tag than the order finds the row by that tag and leaves the order alone.
-    bool exact = false;
-    qint64 id = seekId(t, search, near, isPrefixCompare());
-    if (id > 0) {
-        exact = true;
-    } else if (id < 0) {
-        id = -id;  // near miss: the next greater key
-    }
+    bool nearMiss = false;
+    const qint64 id = seekId(t, search, near, isPrefixCompare(), nearMiss);
+    const bool exact = id != 0 && !nearMiss;
     m_bof = false;
     if (id == 0) {
         setCurrentIndex(int(m_keys.size()));
@@ -478,8 +481,8 @@ bool Cursor::replace(int field, const QVariant& v)
     }
     QVariant typed;
     QString err;
-    if (!normalizeValue(m_fields[field], v, typed, &err)) {
-        setError(QStringLiteral("%1.%2").arg(m_alias, err));
+    if (!normalizeValue(qualified(field), v, typed, &err)) {
+        setError(err);
         return false;
     }
     const qint64 id = recno();
@@ -512,8 +515,8 @@ bool Cursor::replaceAll(const QVariantMap& values)
             setError(QStringLiteral("%1 hat kein Feld %2.").arg(m_alias, it.key()));
             return false;
         }
-        if (!normalizeValue(m_fields[i], it.value(), t, &err)) {
-            setError(QStringLiteral("%1.%2").arg(m_alias, err));
+        if (!normalizeValue(qualified(i), it.value(), t, &err)) {
+            setError(err);
             return false;
         }
         typed << qMakePair(i, t);
@@ -995,7 +998,7 @@ bool TableCursor::writeRow(qint64 id, const BufferedRow& row, CommitResult& resu
     return true;
 }
 
-qint64 TableCursor::seekId(const QString& tagName, const QVariant& search, bool near, bool prefix)
+qint64 TableCursor::seekId(const QString& tagName, const QVariant& search, bool near, bool prefix, bool& nearMiss)
 {
     const TagDef* tag = m_table.tag(tagName);
     if (!tag)
@@ -1032,7 +1035,8 @@ qint64 TableCursor::seekId(const QString& tagName, const QVariant& search, bool 
     }
     if (match)
         return id;
-    return near ? -id : 0;
+    nearMiss = near;
+    return near ? id : 0;
 }
 
 // ---------------------------------------------------------------- MemoryCursor
@@ -1104,7 +1108,7 @@ void MemoryCursor::afterWrite(qint64 id, qint64 newId, const BufferedRow& row)
 
 bool MemoryCursor::hasTag(const QString& tag) const { return fieldIndex(tag) >= 0; }
 
-qint64 MemoryCursor::seekId(const QString& tag, const QVariant& search, bool near, bool prefix)
+qint64 MemoryCursor::seekId(const QString& tag, const QVariant& search, bool near, bool prefix, bool& nearMiss)
 {
     // Query results are small: the field itself serves as the tag, in the current order.
     const int f = fieldIndex(tag);
@@ -1119,12 +1123,15 @@ qint64 MemoryCursor::seekId(const QString& tag, const QVariant& search, bool nea
             const QString k = germanSortKey(v.toString());
             if (prefix ? k.startsWith(s) : k.trimmed() == QString(s).trimmed())
                 return id;
-            if (near && k > s)
-                return -id;
+            if (near && k > s) {
+                nearMiss = true;
+                return id;
+            }
         } else if (sameValue(fd, v, search)) {
             return id;
         } else if (near && v.toDouble() > search.toDouble()) {
-            return -id;
+            nearMiss = true;
+            return id;
         }
     }
     return 0;
@@ -1156,6 +1163,11 @@ bool ViewCursor::requery()
 {
     if (!leaveRow())
         return false;
+    if (hasChanges()) {
+        // A new query would drop the edits still in the buffer.
+        setError(QStringLiteral("%1 hat noch ungespeicherte Änderungen.").arg(m_alias));
+        return false;
+    }
     QStringList cols;
     for (const auto& f : m_base.fields)
         cols << quoteIdent(f.name);

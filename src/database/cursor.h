@@ -164,8 +164,9 @@ protected:
     // Stores one buffered row inside the open write transaction. newId gets the id of an inserted row.
     virtual bool writeRow(qint64 id, const BufferedRow& row, CommitResult& result, qint64& newId) = 0;
     virtual void afterWrite(qint64 id, qint64 newId, const BufferedRow& row) { }
-    // Finds the id of the first row matching the search on a tag; 0 when none.
-    virtual qint64 seekId(const QString& tag, const QVariant& search, bool near, bool prefix) = 0;
+    // Finds the id of the first row matching the search on a tag; 0 when none. With near, a
+    // miss gives the next greater key's row and sets nearMiss (ids of unstored rows are negative).
+    virtual qint64 seekId(const QString& tag, const QVariant& search, bool near, bool prefix, bool& nearMiss) = 0;
     virtual bool hasTag(const QString& tag) const = 0;
     virtual bool supportsSqlFilter() const { return false; }
     virtual bool needsTransaction() const { return true; }
@@ -174,6 +175,7 @@ protected:
     virtual bool orderDependsOn(int field) const;
 
     bool rebuild(qint64 keepId);
+    FieldDef qualified(int field) const;
     bool leaveRow();
     void setCurrentIndex(int index);
     void ensurePositions() const;
@@ -226,7 +228,7 @@ protected:
     bool loadKeys(QVector<qint64>& out) override;
     bool fetch(qint64 id, QVariantList& out) const override;
     bool writeRow(qint64 id, const BufferedRow& row, CommitResult& result, qint64& newId) override;
-    qint64 seekId(const QString& tag, const QVariant& search, bool near, bool prefix) override;
+    qint64 seekId(const QString& tag, const QVariant& search, bool near, bool prefix, bool& nearMiss) override;
     bool hasTag(const QString& tag) const override;
     bool supportsSqlFilter() const override { return true; }
     bool orderDependsOn(int field) const override;
@@ -253,7 +255,7 @@ protected:
     bool fetch(qint64 id, QVariantList& out) const override;
     bool writeRow(qint64 id, const BufferedRow& row, CommitResult& result, qint64& newId) override;
     void afterWrite(qint64 id, qint64 newId, const BufferedRow& row) override;
-    qint64 seekId(const QString& tag, const QVariant& search, bool near, bool prefix) override;
+    qint64 seekId(const QString& tag, const QVariant& search, bool near, bool prefix, bool& nearMiss) override;
     bool hasTag(const QString& tag) const override;
     bool needsTransaction() const override { return false; }
     qint64 newRowId() override;

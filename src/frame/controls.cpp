@@ -119,10 +119,9 @@ bool Bound::store(const QVariant& value)
         return false;
     if (c->replace(sourceField(), value))
         return true;
+    // The typed text stays in the box, so the user can correct it instead of typing it again.
     Dialogs::warning(widget(), QStringLiteral("Info"), c->lastError());
-    m_refreshing = true;
-    showValue(c->value(sourceField()));
-    m_refreshing = false;
+    widget()->setFocus();
     return false;
 }
 

@@ -383,7 +383,7 @@ void TestPartner::birthdayInfo()
     if (refused) {
         QCOMPARE(Dialogs::shown().size(), 1);
         QVERIFY2(Dialogs::shown()[0].contains("kein gültiges Datum"), qPrintable(Dialogs::shown()[0]));
-        QCOMPARE(f.txtKontBirth->Txt1->text(), QString("01.02.1970"));  // the stored date shows again
+        QCOMPARE(f.txtKontBirth->Txt1->text(), typed);  // kept for correcting, nothing stored
     } else {
         QVERIFY(Dialogs::shown().isEmpty());
     }

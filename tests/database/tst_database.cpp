@@ -37,6 +37,7 @@ private Q_SLOTS:
     void viewsQueryAndSendBack();
     void viewConflictAndComputedColumn();
     void viewOrder();
+    void viewKeepsUnsavedRows();
     void aggregateRule_data();
     void aggregateRule();
     void queryParametersAreBound();
@@ -664,6 +665,30 @@ void TestDatabase::viewOrder()
     for (v->goTop(); !v->eof(); v->skip())
         got << v->value("OBJEKTSTRASSE").toString() + "/" + v->value("OBJEKTPLZ").toString() + "/" + v->value("OBJEKTORT").toString();
     QCOMPARE(got, (QStringList{"Allee 2/90000/", "Weg 1/10000/A", "Weg 1/10000/Z", "Weg 1/20000/B"}));
+}
+
+void TestDatabase::viewKeepsUnsavedRows()
+{
+    TestDb t;
+    DataSession s(t.db, CompareMode::Prefix);
+    s.openTable("KP");
+    t.add(s, "KP", {{"RECNO", 1}, {"KP_KNUEPF", 1}});
+    ViewCursor* v = s.openView("VKPKONTAKT");
+    QVERIFY(v->requery());
+    QVERIFY(v->appendBlank());
+    QVERIFY(v->replaceAll({{"KONT_ORDER", 7}, {"KP_KNUEPF", 1}, {"KONT_NAME", "Neu"}}));
+    QVERIFY(v->recno() < 0);
+    // a row not yet stored is found like any other
+    v->goTop();
+    QVERIFY(v->seek("NEU", "KONT_NAME"));
+    QCOMPARE(v->value("KONT_ORDER").toInt(), 7);
+    // a new query would drop it: refused until it is stored
+    QVERIFY(!v->requery());
+    QVERIFY(v->lastError().contains("ungespeicherte"));
+    QCOMPARE(v->rowCount(), 1);
+    QVERIFY(v->commit().ok);
+    QVERIFY(v->requery());
+    QCOMPARE(v->rowCount(), 1);
 }
 
 void TestDatabase::aggregateRule_data()
