@@ -6,6 +6,7 @@
 #include "oapp.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
@@ -65,6 +66,12 @@ int main(int argc, char** argv)
     };
     auto* kunden = new frmKunden;
     shoot(kunden, QStringLiteral("frmKunden"));
+    auto* rolled = new frmKunden;
+    rolled->resize(1100, 720);
+    rolled->show();
+    QApplication::processEvents();
+    rolled->grdMain->horizontalScrollBar()->setValue(rolled->grdMain->horizontalScrollBar()->maximum());
+    shoot(rolled, QStringLiteral("frmKunden_gerollt"));
     auto* kunden2 = new frmKunden;
     kunden2->pgfMain->setCurrentIndex(1);
     shoot(kunden2, QStringLiteral("frmKunden_seite2"));

@@ -123,6 +123,7 @@ void frmInst::FillGridInst()
                   fields);
     // The eighth column (Mobil) is shown second.
     grdMain->horizontalHeader()->moveSection(7, 1);
+    grdMain->setFrozenColumns(2);
 }
 
 void frmInst::New() { appendRecord({{QStringLiteral("NAME"), QStringLiteral("Name eingeben...")}}); }

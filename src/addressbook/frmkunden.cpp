@@ -229,6 +229,7 @@ void frmKunden::FillGridKunden()
         const QDate d = r.value(QStringLiteral("GEBURTSTAG")).toDate();
         return QVariant(d.isValid() ? d.toString(QStringLiteral("MMdd")) : QString());
     };
+    grdMain->setFrozenColumns(2);
 }
 
 void frmKunden::FillGridProjekte()
@@ -241,6 +242,7 @@ void frmKunden::FillGridProjekte()
                               QStringLiteral("Flurstück"), QStringLiteral("Baugebiet"), QStringLiteral("Kunden/Zähler-Nr.")};
     for (int i = 0; i < headers.size(); ++i)
         grdProjekte->setHeaderCaption(i, headers[i]);
+    grdProjekte->setFrozenColumns(2);
     HideWait();
 }
 

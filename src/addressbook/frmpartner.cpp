@@ -218,6 +218,7 @@ void frmPartner::FillGridPartner()
                    QStringLiteral("PLZ_ORT"), QStringLiteral("ORT"), QStringLiteral("TEL"), QStringLiteral("FAX")});
     grdMain->column(2)->expression = [](const RowRef& r) { return QVariant(typeText(r.value(QStringLiteral("TYP")))); };
     grdMain->column(2)->MyHeader1->cLocateExp.clear();
+    grdMain->setFrozenColumns(1);
 }
 
 void frmPartner::Execute()

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace talvika {
@@ -300,6 +301,8 @@ void grd::bind(Cursor* cursor, const QStringList& fields)
     setModel(m_model);
     cAlias = cursor->alias();
     connect(cursor, &Cursor::moved, this, &grd::syncToCursor);
+    if (m_frozenCount > 0)
+        setFrozenColumns(m_frozenCount);
     syncToCursor();
 }
 
@@ -376,6 +379,84 @@ void grd::keyPressEvent(QKeyEvent* e)
         return;
     }
     QTableView::keyPressEvent(e);
+}
+
+void grd::setFrozenColumns(int count)
+{
+    m_frozenCount = count;
+    if (!m_model)
+        return;
+    if (!m_frozen) {
+        // A second view over the same rows and selection, laid over the left edge.
+        m_frozen = new QTableView(this);
+        m_frozen->setObjectName(QStringLiteral("frozenColumns"));
+        m_frozen->setFocusPolicy(Qt::NoFocus);
+        m_frozen->verticalHeader()->hide();
+        m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_frozen->setSelectionBehavior(selectionBehavior());
+        m_frozen->setSelectionMode(selectionMode());
+        m_frozen->setWordWrap(false);
+        m_frozen->setItemDelegate(itemDelegate());
+        m_frozen->setPalette(palette());
+        m_frozen->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+        m_frozen->horizontalHeader()->setHighlightSections(false);
+        connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
+        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(), &QAbstractSlider::setValue);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+            m_frozen->setColumnWidth(logical, size);
+            layoutFrozen();
+        });
+        connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { setFrozenColumns(m_frozenCount); });
+        connect(m_frozen->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+            if (MyColumn* c = column(logical))
+                c->MyHeader1->Click();
+        });
+        connect(m_frozen, &QAbstractItemView::doubleClicked, this, [this] { DblClick(); });
+    }
+    if (m_frozen->model() != m_model) {
+        m_frozen->setModel(m_model);
+        m_frozen->setSelectionModel(selectionModel());
+    }
+    QHeaderView* mine = horizontalHeader();
+    for (int logical = 0; logical < m_model->columnCount(); ++logical) {
+        const int visual = mine->visualIndex(logical);
+        m_frozen->setColumnHidden(logical, visual >= count);
+        m_frozen->setColumnWidth(logical, columnWidth(logical));
+        const int at = m_frozen->horizontalHeader()->visualIndex(logical);
+        if (at != visual)
+            m_frozen->horizontalHeader()->moveSection(at, visual);
+    }
+    m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    m_frozen->setVisible(count > 0);
+    layoutFrozen();
+}
+
+void grd::layoutFrozen()
+{
+    if (!m_frozen || m_frozenCount <= 0)
+        return;
+    int width = 0;
+    for (int logical = 0; logical < (m_model ? m_model->columnCount() : 0); ++logical)
+        if (horizontalHeader()->visualIndex(logical) < m_frozenCount)
+            width += columnWidth(logical);
+    m_frozen->setGeometry(verticalHeader()->isVisible() ? verticalHeader()->width() + frameWidth() : frameWidth(), frameWidth(), width,
+                          viewport()->height() + horizontalHeader()->height());
+    m_frozen->raise();
+}
+
+void grd::resizeEvent(QResizeEvent* e)
+{
+    QTableView::resizeEvent(e);
+    layoutFrozen();
+}
+
+void grd::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (m_frozen)
+        m_frozen->viewport()->update();
 }
 
 void grd::DblClick()

@@ -100,14 +100,22 @@ public:
     // Moves the view to the cursor's record.
     void syncToCursor();
     CursorModel* cursorModel() const { return m_model; }
+    // The first columns (as shown) stay in view when the grid scrolls sideways.
+    void setFrozenColumns(int count);
+    int frozenColumns() const { return m_frozenCount; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void layoutFrozen();
+    QTableView* m_frozen = nullptr;
+    int m_frozenCount = 0;
     CursorModel* m_model = nullptr;
     QList<MyColumn*> m_columns;
     int m_focusColumn = -1;

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void vCardBecomesACustomer();
     void twoWindowsOnOneRow();
     void nameLineIsDisplayOnly();
+    void firstColumnsStayInView();
 };
 
 void TestAddressBook::installerPickerRoundTrips_data()
@@ -344,6 +347,30 @@ void TestAddressBook::nameLineIsDisplayOnly()
         QVERIFY(!line->isEnabled());
         QCOMPARE(line->focusPolicy(), Qt::NoFocus);
     }
+}
+
+void TestAddressBook::firstColumnsStayInView()
+{
+    App a;
+    a.add("INST", {{"NAME", "Elektro Nord"}, {"MOBIL", "0170 1"}});
+    frmInst f;
+    f.resize(700, 500);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    auto* frozen = f.grdMain->findChild<QTableView*>("frozenColumns");
+    QVERIFY(frozen && frozen->isVisible());
+    // The name and the eighth column (Mobil, shown second) stay; the others scroll.
+    QStringList shown;
+    for (int logical = 0; logical < 8; ++logical)
+        if (!frozen->isColumnHidden(logical))
+            shown << f.grdMain->column(logical)->ControlSource;
+    QCOMPARE(shown, (QStringList{"NAME", "MOBIL"}));
+    QCOMPARE(frozen->horizontalHeader()->visualIndex(7), 1);
+    f.grdMain->horizontalScrollBar()->setValue(f.grdMain->horizontalScrollBar()->maximum());
+    QCOMPARE(frozen->geometry().left(), f.grdMain->frameWidth());
+    QCOMPARE(frozen->width(), f.grdMain->columnWidth(0) + f.grdMain->columnWidth(7));
+    // Both views share one current row.
+    QCOMPARE(frozen->selectionModel(), f.grdMain->selectionModel());
 }
 
 QTEST_MAIN(TestAddressBook)
