@@ -2,10 +2,14 @@
 #include "frminst.h"
 #include "frmkunden.h"
 #include "frmstrassen.h"
+#include "addressbook.h"
+#include "mainwindow.h"
 #include "oapp.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -85,6 +89,7 @@ private Q_SLOTS:
     void twoWindowsOnOneRow();
     void nameLineIsDisplayOnly();
     void firstColumnsStayInView();
+    void menuOpensTheFormsOnce();
 };
 
 void TestAddressBook::installerPickerRoundTrips_data()
@@ -371,6 +376,30 @@ void TestAddressBook::firstColumnsStayInView()
     QCOMPARE(frozen->width(), f.grdMain->columnWidth(0) + f.grdMain->columnWidth(7));
     // Both views share one current row.
     QCOMPARE(frozen->selectionModel(), f.grdMain->selectionModel());
+}
+
+void TestAddressBook::menuOpensTheFormsOnce()
+{
+    QTemporaryDir dir;
+    {
+        Startup s(dir.path());
+        s.splashMs = 0;
+        s.registerScreens = registerAddressBook;
+        QVERIFY(s.prepare());
+        MainWindow* w = s.mainWindow();
+        for (const auto& [bar, form] : QList<QPair<QString, QString>>{{"barKunden", "frmKunden"}, {"barPartner", "frmPartner"}, {"barInst", "frmInst"}}) {
+            QAction* a = w->action(bar);
+            QVERIFY(a->isEnabled());
+            a->trigger();
+            a->trigger();
+            int count = 0;
+            for (QMdiSubWindow* sub : w->area()->subWindowList())
+                count += sub->objectName() == form;
+            QCOMPARE(count, 1);
+        }
+        QVERIFY(w->toolbar()->findChild<QAction*>("Cmd2")->isEnabled());
+    }
+    delete goApp;
 }
 
 QTEST_MAIN(TestAddressBook)
