@@ -23,7 +23,7 @@ frmInst::frmInst(const QVariantMap* param, QWidget* parent) : RecordForm(instSet
     MyPage* p1 = pgfMain->addPage(QStringLiteral("MyPage1"), QStringLiteral("&1 Tabelle"));
     MyPage* p2 = pgfMain->addPage(QStringLiteral("MyPage2"), QStringLiteral("&2 Name / Adresse"));
     MyPage* p3 = pgfMain->addPage(QStringLiteral("MyPage3"), QStringLiteral("&3 Bemerkungen"));
-    p2->cAlias = p3->cAlias = cAlias;
+    p2->cAlias = cAlias;
 
     FillGridInst();
     auto* b1 = new QHBoxLayout;
@@ -78,16 +78,7 @@ frmInst::frmInst(const QVariantMap* param, QWidget* parent) : RecordForm(instSet
     g->addLayout(b2, 4, 0, 1, 2);
     g->setRowStretch(5, 1);
 
-    auto* l3 = new QVBoxLayout(p3);
-    auto* notes = new shp(QStringLiteral("shpBemerkung"), QStringLiteral("Bemerkung"), p3);
-    auto* nl = new QVBoxLayout(notes);
-    nl->addWidget(new lbl(QStringLiteral("lblHint"), QStringLiteral("Geben Sie zusätzliche Informationen zu diesem Installateur ein:"), notes));
-    addNameLine(notes, nl);
-    edtBemerkung = new edt(QStringLiteral("edtBemerkung"), notes);
-    edtBemerkung->ControlSource = QStringLiteral("INST.ANMERKUNG");
-    nl->addWidget(edtBemerkung, 1);
-    nl->addWidget(new connav(QStringLiteral("conNav"), notes));
-    l3->addWidget(notes);
+    edtBemerkung = addNotesPage(p3, QStringLiteral("Geben Sie zusätzliche Informationen zu diesem Installateur ein:"));
 
     auto onNew = [this](bool toPage2) {
         New();
@@ -103,10 +94,6 @@ frmInst::frmInst(const QVariantMap* param, QWidget* parent) : RecordForm(instSet
             Delete();
             Refresh();
         });
-    connect(edtBemerkung, &QPlainTextEdit::textChanged, this, [this] {
-        const bool notes = !edtBemerkung->toPlainText().trimmed().isEmpty();
-        pgfMain->tabBar()->setTabTextColor(2, notes ? QColor(255, 0, 0) : QColor(0, 0, 0));
-    });
     table()->goTop();
 }
 
@@ -133,11 +120,6 @@ void frmInst::Delete()
     deleteCurrent(QStringLiteral("Möchten Sie diesen Datensatz wirklich löschen?\nVerknüpfungen zu Projekten gehen verloren!"));
 }
 
-void frmInst::Refresh()
-{
-    RecordForm::Refresh();
-    ColorBemerkung(2, QStringLiteral("ANMERKUNG"));
-}
 
 QString frmInst::nameLine() const
 {

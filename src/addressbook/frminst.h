@@ -12,7 +12,6 @@ public:
     void FillGridInst();
     void New() override;
     void Delete() override;
-    void Refresh() override;
     txtlblcmd* txtName;
     txtlbl* txtVorname;
     txtlblcmd* txtStrasse;

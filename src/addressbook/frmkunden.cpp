@@ -37,7 +37,7 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
     MyPage* p3 = pgfMain->addPage(QStringLiteral("MyPage3"), QStringLiteral("&3 Geschäftlich"));
     MyPage* p4 = pgfMain->addPage(QStringLiteral("MyPage4"), QStringLiteral("&4 Bemerkungen"));
     MyPage* p5 = pgfMain->addPage(QStringLiteral("MyPage5"), QStringLiteral("&5 Projektübersicht des Kunden"));
-    p2->cAlias = p3->cAlias = p4->cAlias = cAlias;
+    p2->cAlias = p3->cAlias = cAlias;
     p2->onActivate = [this](MyPage*) { activatePage2Own(); };
     p5->onActivate = [this](MyPage*) { activatePage5(); };
     session().openView(QStringLiteral("VKVPROJEKTE"), QStringLiteral("vKVProjekte"), Buffering::Row);
@@ -146,19 +146,7 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
     g3->setRowStretch(5, 1);
 
     // Page 4
-    auto* l4 = new QVBoxLayout(p4);
-    auto* notes = new shp(QStringLiteral("shpBemerkung"), QStringLiteral("Bemerkung"), p4);
-    auto* nl = new QVBoxLayout(notes);
-    nl->addWidget(new lbl(QStringLiteral("lblHint"), QStringLiteral("Geben Sie zusätzliche Informationen zu diesem Kunden ein:"), notes));
-    addNameLine(notes, nl);
-    edtBemerkung = new edt(QStringLiteral("edtBemerkung"), notes);
-    edtBemerkung->ControlSource = QStringLiteral("KV.ANMERKUNG");
-    nl->addWidget(edtBemerkung, 1);
-    nl->addWidget(new connav(QStringLiteral("conNav"), notes));
-    l4->addWidget(notes);
-    connect(edtBemerkung, &QPlainTextEdit::textChanged, this, [this] {
-        pgfMain->tabBar()->setTabTextColor(3, edtBemerkung->toPlainText().trimmed().isEmpty() ? QColor(0, 0, 0) : QColor(255, 0, 0));
-    });
+    edtBemerkung = addNotesPage(p4, QStringLiteral("Geben Sie zusätzliche Informationen zu diesem Kunden ein:"));
 
     // Page 5
     auto* l5 = new QVBoxLayout(p5);
@@ -291,11 +279,6 @@ void frmKunden::Delete()
     deleteCurrent(QStringLiteral("Möchten Sie diesen Datensatz wirklich löschen?\nVerknüpfungen zu Projekten gehen verloren!"));
 }
 
-void frmKunden::Refresh()
-{
-    RecordForm::Refresh();
-    ColorBemerkung(3, QStringLiteral("ANMERKUNG"));
-}
 
 QString frmKunden::nameLine() const
 {

@@ -15,7 +15,6 @@ public:
     void ActivatePage2() override;
     void New() override;
     void Delete() override;
-    void Refresh() override;
     // Imports a vCard file chosen by the user as a new customer.
     void ImportVCF();
     // Imports the vCard bytes given as a new customer; false (with a message) when it is no vCard.

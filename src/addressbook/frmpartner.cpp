@@ -154,17 +154,7 @@ frmPartner::frmPartner(const QVariantMap* param, QWidget* parent) : RecordForm(p
     g3->setColumnStretch(1, 1);
 
     // Page 4: notes.
-    auto* l4 = new QVBoxLayout(p4);
-    QVBoxLayout* nl;
-    shp* notes = frame(QStringLiteral("shpBemerkung"), QStringLiteral("Bemerkung"), p4, nl);
-    nl->addWidget(new lbl(QStringLiteral("lblHint"), QStringLiteral("Geben Sie zusätzliche Informationen zu diesem Kooperationspartner ein:"),
-                          notes));
-    addNameLine(notes, nl);
-    edtBemerkung = new edt(QStringLiteral("edtBemerkung"), notes);
-    edtBemerkung->ControlSource = QStringLiteral("KP.ANMERKUNG");
-    nl->addWidget(edtBemerkung, 1);
-    nl->addWidget(new connav(QStringLiteral("conNav"), notes));
-    l4->addWidget(notes);
+    edtBemerkung = addNotesPage(p4, QStringLiteral("Geben Sie zusätzliche Informationen zu diesem Kooperationspartner ein:"));
 
     setComputed(QStringLiteral("gebInfo"), [this] {
         ViewCursor* k = kontakte();
@@ -197,10 +187,6 @@ frmPartner::frmPartner(const QVariantMap* param, QWidget* parent) : RecordForm(p
     }
     connect(cmdNeuKontakt, &QPushButton::clicked, this, [this] { NewKontakt(); });
     connect(cmdDeleteKontakt, &QPushButton::clicked, this, [this] { DeleteKontakt(); });
-    connect(edtBemerkung, &QPlainTextEdit::textChanged, this, [this] {
-        const bool notes = !edtBemerkung->toPlainText().trimmed().isEmpty();
-        pgfMain->tabBar()->setTabTextColor(3, notes ? QColor(255, 0, 0) : QColor(0, 0, 0));
-    });
     table()->goTop();
 }
 
@@ -314,11 +300,6 @@ void frmPartner::DeleteKontakt()
     Refresh();
 }
 
-void frmPartner::Refresh()
-{
-    RecordForm::Refresh();
-    ColorBemerkung(3, QStringLiteral("ANMERKUNG"));
-}
 
 QString frmPartner::nameLine() const
 {

@@ -15,7 +15,6 @@ public:
     void FillGridPartner();
     void New() override;
     void Delete() override;
-    void Refresh() override;
     // The picker offers grid operators only.
     void Execute() override;
     void NewKontakt();

@@ -141,6 +141,34 @@ void RecordForm::ColorBemerkung(int pageIndex, const QString& field)
         pgfMain->tabBar()->setTabTextColor(pageIndex, notes ? QColor(255, 0, 0) : QColor(0, 0, 0));
 }
 
+edt* RecordForm::addNotesPage(MyPage* page, const QString& hint)
+{
+    auto* l = new QVBoxLayout(page);
+    auto* notes = new shp(QStringLiteral("shpBemerkung"), QStringLiteral("Bemerkung"), page);
+    auto* nl = new QVBoxLayout(notes);
+    nl->addWidget(new lbl(QStringLiteral("lblHint"), hint, notes));
+    addNameLine(notes, nl);
+    auto* box = new edt(QStringLiteral("edtBemerkung"), notes);
+    box->ControlSource = m_setup.table + QStringLiteral(".ANMERKUNG");
+    nl->addWidget(box, 1);
+    nl->addWidget(new connav(QStringLiteral("conNav"), notes));
+    l->addWidget(notes);
+    page->cAlias = m_setup.table;
+    m_notesPage = pgfMain->indexOf(page);
+    connect(box, &QPlainTextEdit::textChanged, this, [this, box] {
+        const bool any = !box->toPlainText().trimmed().isEmpty();
+        pgfMain->tabBar()->setTabTextColor(m_notesPage, any ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    });
+    return box;
+}
+
+void RecordForm::Refresh()
+{
+    frmmain::Refresh();
+    if (m_notesPage >= 0)
+        ColorBemerkung(m_notesPage, QStringLiteral("ANMERKUNG"));
+}
+
 QVariantMap RecordForm::pick(RecordForm* form, QWidget* parent)
 {
     form->Execute();

@@ -46,6 +46,7 @@ public:
     bool appendRecord(const QVariantMap& values);
     // Caption of a notes page red while the notes field holds text.
     void ColorBemerkung(int pageIndex, const QString& field);
+    void Refresh() override;
 
     // Opens a record form as a picker and returns the parameter object it hands back.
     static QVariantMap pick(RecordForm* form, QWidget* parent = nullptr);
@@ -56,11 +57,15 @@ protected:
     void setupGridPage(MyPage* page, const QString& frameTitle, const QString& hint, const QStringList& fields,
                        const QStringList& headers, const QStringList& tags);
     virtual QString nameLine() const = 0;
+    // The notes page: frame "Bemerkung", hint, name line, an edit box on ANMERKUNG and the
+    // navigator; its caption turns red while there are notes, also while they are typed.
+    edt* addNotesPage(MyPage* page, const QString& hint);
     QList<txt*> m_nameLines;
     Setup m_setup;
 
 private:
     bool m_picker = false;
+    int m_notesPage = -1;
 };
 
 } // namespace talvika

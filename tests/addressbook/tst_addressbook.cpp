@@ -1,4 +1,5 @@
 #include "dialogs.h"
+#include "testapp.h"
 #include "frminst.h"
 #include "frmkunden.h"
 #include "frmstrassen.h"
@@ -20,19 +21,7 @@ using namespace talvika;
 
 namespace {
 
-struct App {
-    QTemporaryDir dir;
-    std::unique_ptr<oApp> app;
-    App()
-    {
-        app = std::make_unique<oApp>(dir.path());
-        goApp = app.get();
-        app->My1Time();
-        app->ProfilCheck();
-        oApp::opener = [](const QUrl&) { return true; };
-        Dialogs::clear();
-    }
-    ~App() { goApp = nullptr; }
+struct App : talvika::test::TestApp {
     int add(const QString& table, QVariantMap values)
     {
         DataSession s(app->database(), CompareMode::Exact);

@@ -1,4 +1,5 @@
 #include "dialogs.h"
+#include "testapp.h"
 #include "frmpartner.h"
 #include "oapp.h"
 
@@ -14,18 +15,7 @@ using namespace talvika;
 namespace {
 
 // A program folder with its own INI and data folder, and goApp on it.
-struct App {
-    QTemporaryDir dir;
-    std::unique_ptr<oApp> app;
-    App()
-    {
-        app = std::make_unique<oApp>(dir.path());
-        goApp = app.get();
-        app->My1Time();
-        app->ProfilCheck();
-        Dialogs::clear();
-    }
-    ~App() { goApp = nullptr; }
+struct App : talvika::test::TestApp {
 
     // Stores a partner and returns its key; KP_KNUEPF is the key unless given.
     int partner(const QString& name, int typ, const QString& notes = {}, int knuepf = 0)
