@@ -468,6 +468,20 @@ void TestFrame::windowPositionsPerProfile()
     QCOMPARE(pos->rowCount(), 2);
     w->openOrActivate("frmStammdaten");
     QVERIFY(w->window("frmStammdaten")->isMaximized());
+    QVERIFY(w->window("frmStammdaten")->close());
+    // a place outside the work area (saved on a bigger screen) is pulled back into view
+    {
+        DataSession edit(goApp->database(), CompareMode::Exact);
+        Cursor* p = edit.openTable("FORMPOS");
+        QVERIFY(p->locate([](const RowRef& r) { return r.value("FPID").toInt() == 77; }));
+        QVERIFY(p->replaceAll({{"FPLEFT", 4000}, {"FPTOP", -300}, {"FPWIDTH", 400}, {"FPHEIGHT", 300}}));
+    }
+    w->openOrActivate("frmStammdaten");
+    const QRect placed = w->window("frmStammdaten")->geometry();
+    const QSize area = w->area()->viewport()->size();
+    QCOMPARE(placed.size(), QSize(400, 300));
+    QVERIFY(placed.left() >= 0 && placed.right() < area.width());
+    QVERIFY(placed.top() >= 0 && placed.bottom() < area.height());
 }
 
 void TestFrame::profileFormDeleteEnabling()
