@@ -35,6 +35,7 @@ void DataSession::adopt(Cursor* c)
     m_cursors.emplace_back(c);
     const QString alias = c->alias();
     connect(c, &Cursor::moved, this, [this, alias] { followRelations(alias); });
+    connect(c, &Cursor::commitFailed, this, [this, alias](const CommitResult& r) { Q_EMIT commitFailed(alias, r); });
     m_selected = alias;
 }
 

@@ -66,6 +66,11 @@ public:
 
     QString lastError() const { return m_error; }
 
+Q_SIGNALS:
+    // A cursor's store failed on its own (a row left under row buffering, a commit of its own).
+    void commitFailed(const QString& alias, const talvika::CommitResult& result);
+
+public:
     // True when the SQL's select list is aggregates only, with no GROUP BY; fromPos gets
     // the position of its top-level FROM (or the end).
     static bool isAggregateOnly(const QString& sql, int* fromPos);

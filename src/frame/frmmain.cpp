@@ -74,6 +74,10 @@ frmmain::frmmain(const QString& name, DataSession* shared, QWidget* parent) : QW
     } else {
         m_ownSession = std::make_unique<DataSession>(goApp->database(), CompareMode::Prefix);
         m_session = m_ownSession.get();
+        // A row that cannot be stored when it is left (a conflict) is reported here, once.
+        connect(m_session, &DataSession::commitFailed, this, [this](const QString&, const CommitResult& r) {
+            Dialogs::warning(this, goApp ? goApp->oVar.cProgName : QStringLiteral("Info"), r.message());
+        });
     }
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -340,8 +340,13 @@ void grd::currentChanged(const QModelIndex& current, const QModelIndex& previous
     Cursor* c = cursor();
     if (!m_syncing && c && current.isValid() && current.row() != c->position()) {
         m_syncing = true;
-        c->goToPosition(current.row());
+        const bool moved = c->goToPosition(current.row());
         m_syncing = false;
+        if (!moved) {
+            // The row left could not be stored: the grid stays with the cursor.
+            QMetaObject::invokeMethod(this, &grd::syncToCursor, Qt::QueuedConnection);
+            return;
+        }
         if (frmmain* f = formOf(this))
             f->Refresh();
     }

@@ -3,6 +3,7 @@
 #include "frminst.h"
 #include "frmkunden.h"
 #include "frmstrassen.h"
+#include "database.h"
 #include "addressbook.h"
 #include "mainwindow.h"
 #include "oapp.h"
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void nameLineIsDisplayOnly();
     void firstColumnsStayInView();
     void menuOpensTheFormsOnce();
+    void leavingAConflictingRowSaysSo();
 };
 
 void TestAddressBook::installerPickerRoundTrips_data()
@@ -389,6 +391,28 @@ void TestAddressBook::menuOpensTheFormsOnce()
         QVERIFY(w->toolbar()->findChild<QAction*>("Cmd2")->isEnabled());
     }
     delete goApp;
+}
+
+void TestAddressBook::leavingAConflictingRowSaysSo()
+{
+    App a;
+    a.add("INST", {{"NAME", "Anna"}});
+    a.add("INST", {{"NAME", "Bert"}});
+    frmInst f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    Cursor* inst = f.table();
+    inst->goTop();
+    QVERIFY(inst->replace("ORT", "Hier"));
+    Database other;
+    QVERIFY(other.open(goApp->oVar.cDatenPfad));
+    QVERIFY(other.connection().exec("UPDATE main.INST SET ORT = 'Dort' WHERE NAME = 'Anna'"));
+    f.grdMain->setCurrentIndex(f.grdMain->model()->index(1, 0));  // the user clicks the next row
+    QApplication::processEvents();
+    QCOMPARE(inst->value("NAME").toString(), QString("Anna"));    // the row with the edit stays current
+    QCOMPARE(f.grdMain->currentIndex().row(), 0);
+    QVERIFY(inst->hasChanges());
+    QVERIFY(Dialogs::shown().join("\n").contains("Dort"));
 }
 
 QTEST_MAIN(TestAddressBook)
