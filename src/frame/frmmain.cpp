@@ -298,6 +298,9 @@ QMdiSubWindow* frmmain::showIn(QMdiArea* area)
     m_pos = std::make_unique<zvpos>(sub, objectName());
     Init();
     Refresh();
+    // The designed size until the profile has a place of its own for the window.
+    const QSize room = area->viewport()->size();
+    sub->resize(sub->sizeHint().expandedTo(QSize(900, 620)).boundedTo(room.isValid() && !room.isEmpty() ? room : QSize(900, 620)));
     sub->show();
     m_pos->restore();
     return sub;
