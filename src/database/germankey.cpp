@@ -2,6 +2,7 @@
 #include "schema.h"
 
 #include <QDate>
+#include <cstdio>
 
 namespace talvika {
 
@@ -46,6 +47,15 @@ QString germanSortKey(const QString& text)
     return out;
 }
 
+// QDate::toString with a format goes through the locale machinery; keys are plain digits.
+static QString dateDigits(const QDate& d, bool withYear)
+{
+    char buf[12];
+    const int n = withYear ? std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day())
+                           : std::snprintf(buf, sizeof buf, "%02d%02d", d.month(), d.day());
+    return QString::fromLatin1(buf, n);
+}
+
 static QString padRight(const QString& s, int width)
 {
     if (s.size() >= width)
@@ -76,11 +86,11 @@ QString tagKey(const TagDef& tag, const TableDef& table, const QVariantList& val
     }
     case TagKind::MonthDay: {
         const QDate d = v1.toDate();
-        return d.isValid() ? d.toString(QStringLiteral("MMdd")) : QString();
+        return d.isValid() ? dateDigits(d, false) : QString();
     }
     case TagKind::DateText: {
         const QDate d = v1.toDate();
-        return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
+        return d.isValid() ? dateDigits(d, true) : QString();
     }
     case TagKind::FmKombi: {
         const int i2 = table.fieldIndex(tag.field2);
