@@ -4,6 +4,7 @@
 #include "datasession.h"
 #include "dialogs.h"
 #include "frmmain.h"
+#include "oapp.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -284,10 +285,19 @@ grd::grd(const QString& name, QWidget* parent) : QTableView(parent)
             c->MyHeader1->Click();
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { DblClick(); });
+    // The current cell takes the profile's colour unless a screen sets its own.
+    if (goApp && goApp->oBenutzer.contains(QStringLiteral("COL_GRID")))
+        nZeilenFarbe = goApp->oBenutzer.value(QStringLiteral("COL_GRID")).toInt();
+}
+
+void grd::applyRowColour()
+{
     QPalette p = palette();
     p.setColor(QPalette::Highlight, colorOf(nZeilenFarbe));
     p.setColor(QPalette::HighlightedText, Qt::black);
     setPalette(p);
+    if (m_frozen)
+        m_frozen->setPalette(p);
 }
 
 void grd::bind(Cursor* cursor, const QStringList& fields)
@@ -300,6 +310,7 @@ void grd::bind(Cursor* cursor, const QStringList& fields)
     m_model = new CursorModel(this, cursor);
     setModel(m_model);
     cAlias = cursor->alias();
+    applyRowColour();
     connect(cursor, &Cursor::moved, this, &grd::syncToCursor);
     if (m_frozenCount > 0)
         setFrozenColumns(m_frozenCount);

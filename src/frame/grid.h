@@ -94,7 +94,7 @@ public:
     MyColumn* currentColumn() const;
     QString cAlias;
     std::function<void()> cDblClickButton;  // the grid's double-click action
-    int nZeilenFarbe = 0x6AB5FF;            // colour of the current cell
+    int nZeilenFarbe = 0x6AB5FF;            // colour of the current cell, taken when the grid is bound
     void DblClick();
     void setHeaderCaption(int logical, const QString& caption);
     // Moves the view to the cursor's record.
@@ -114,6 +114,7 @@ protected:
 
 private:
     void layoutFrozen();
+    void applyRowColour();
     QTableView* m_frozen = nullptr;
     int m_frozenCount = 0;
     CursorModel* m_model = nullptr;

@@ -208,7 +208,8 @@ void TestFrame::cancelledProfileChoiceEndsEarly()
     QTimer::singleShot(200, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* f = modal ? modal->findChild<frmBenutzerProfil*>() : nullptr) {
-            sawChoice = f->grdBenutzer->cursor()->rowCount() == 2;
+            sawChoice = f->grdBenutzer->cursor()->rowCount() == 2
+                && f->grdBenutzer->palette().color(QPalette::Highlight) == QColor(255, 255, 128);
             QTest::mouseClick(f->cmdExit, Qt::LeftButton);
         }
     });
