@@ -186,7 +186,6 @@ protected:
     const BufferedRow* buffered(qint64 id) const;
     BufferedRow& bufferFor(qint64 id);  // creates the entry from the stored row
     bool writeThrough(qint64 id);    // unbuffered: store at once
-    void invalidateCache() const { m_cache.clear(); }
 
     DataSession* m_session;
     QString m_alias;

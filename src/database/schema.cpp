@@ -76,15 +76,6 @@ const TagDef* TableDef::tag(const QString& n) const
     return nullptr;
 }
 
-QStringList TableDef::fieldNames() const
-{
-    QStringList l;
-    l.reserve(fields.size());
-    for (const auto& f : fields)
-        l << f.name;
-    return l;
-}
-
 void TableDef::buildIndex()
 {
     m_index.clear();

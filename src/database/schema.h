@@ -61,7 +61,6 @@ struct TableDef {
     int fieldIndex(const QString& name) const;  // case-insensitive, -1 if unknown
     const FieldDef* field(const QString& name) const;
     const TagDef* tag(const QString& name) const;
-    QStringList fieldNames() const;
     QString createSql() const;
     QStringList indexSql() const;
 

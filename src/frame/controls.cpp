@@ -306,11 +306,6 @@ void cmd::updateIcon()
         setIcon(pictureIcon(m_picture));
 }
 
-void cmd::changeEvent(QEvent* e)
-{
-    QPushButton::changeEvent(e);
-}
-
 void cmd::Refresh() { setEnabled(enabledByStatus(this, nEdStatus, cAlias)); }
 
 img::img(const QString& name, const QString& picture, QWidget* parent) : QLabel(parent)

@@ -144,9 +144,6 @@ public:
     QString picture() const { return m_picture; }
     void Refresh();
 
-protected:
-    void changeEvent(QEvent* e) override;
-
 private:
     void updateIcon();
     QString m_picture;

@@ -526,10 +526,8 @@ pgf::pgf(const QString& name, QWidget* parent) : QTabWidget(parent)
 MyPage* pgf::addPage(const QString& name, const QString& caption)
 {
     auto* p = new MyPage(name, caption, this);
-    const bool first = count() == 0;
-    QSignalBlocker block(this);
+    QSignalBlocker block(this);  // pages activate when the user (or the form) turns to them, not when added
     addTab(p, caption);
-    Q_UNUSED(first);
     return p;
 }
 
