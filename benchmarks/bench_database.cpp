@@ -20,18 +20,8 @@ using namespace talvika::bench;
 
 namespace {
 
-void fail(const QString& what)
-{
-    std::fprintf(stderr, "bench_database: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-void fillCustomers(Database& db)
-{
-    const QString error = appendCustomers(db);
-    if (!error.isEmpty())
-        fail(error);
-}
+void fail(const QString& what) { bench::fail("bench_database", what); }
+void fillCustomers(Database& db) { bench::fillCustomers("bench_database", db); }
 
 // One filled database shared by the reading benchmarks; building it costs seconds.
 struct Fixture {

@@ -34,18 +34,8 @@ const QStringList kColumns = {
     QStringLiteral("PLZ_ORT"), QStringLiteral("ORT"), QStringLiteral("TEL"), QStringLiteral("FAX"),
     QStringLiteral("MOBIL"), QStringLiteral("GEBURTSTAG")};
 
-void fail(const QString& what)
-{
-    std::fprintf(stderr, "bench_frame: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-void fillCustomers(Database& db)
-{
-    const QString error = appendCustomers(db);
-    if (!error.isEmpty())
-        fail(error);
-}
+void fail(const QString& what) { bench::fail("bench_frame", what); }
+void fillCustomers(Database& db) { bench::fillCustomers("bench_frame", db); }
 
 // One program folder with its database and 100,000 customers for all benchmarks;
 // building it costs seconds. Released in main, before the QApplication goes.

@@ -10,6 +10,8 @@
 #include <QVariantList>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace talvika::bench {
@@ -83,6 +85,20 @@ inline QString appendCustomers(Database& db)
         if (!appender.append(row))
             return appender.error();
     return appender.commit() ? QString() : appender.error();
+}
+
+// A benchmark cannot go on without its fixture.
+[[noreturn]] inline void fail(const char* program, const QString& what)
+{
+    std::fprintf(stderr, "%s: %s\n", program, qPrintable(what));
+    std::exit(1);
+}
+
+inline void fillCustomers(const char* program, Database& db)
+{
+    const QString error = appendCustomers(db);
+    if (!error.isEmpty())
+        fail(program, error);
 }
 
 } // namespace talvika::bench

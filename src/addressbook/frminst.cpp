@@ -31,11 +31,7 @@ frmInst::frmInst(const QVariantMap* param, QWidget* parent) : RecordForm(instSet
     b1->addStretch();
     static_cast<QVBoxLayout*>(p1->layout())->addLayout(b1);
 
-    auto* g = new QGridLayout(p2);
-    g->addWidget(new lbl(QStringLiteral("lblHint"), QStringLiteral("Geben Sie den Namen und die Adressinformationen zu diesem Installateur ein:"), p2), 0, 0, 1, 2);
-    auto* lineBox = new QVBoxLayout;
-    addNameLine(p2, lineBox);
-    g->addLayout(lineBox, 1, 0, 1, 2);
+    auto* g = detailPage(p2, QStringLiteral("Geben Sie den Namen und die Adressinformationen zu diesem Installateur ein:"));
     auto* person = new shp(QStringLiteral("shpInstallateur"), QStringLiteral("Installateur"), p2);
     auto* address = new shp(QStringLiteral("shpAnschrift"), QStringLiteral("Anschrift"), p2);
     auto* comm = new shp(QStringLiteral("shpKommunikation"), QStringLiteral("Kommunikation"), p2);

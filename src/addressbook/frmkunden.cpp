@@ -54,12 +54,8 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
     static_cast<QVBoxLayout*>(p1->layout())->addLayout(b1);
 
     // Page 2
-    auto* g2 = new QGridLayout(p2);
-    g2->addWidget(new lbl(QStringLiteral("lblHint"), QStringLiteral("Geben Sie den Namen und die Adressinformationen zu diesem Kunden ein:"), p2), 0, 0, 1, 2);
-    auto* line2 = new QVBoxLayout;
     // The name line of page 2 is display only: nothing typed there would be stored.
-    addNameLine(p2, line2);
-    g2->addLayout(line2, 1, 0, 1, 2);
+    auto* g2 = detailPage(p2, QStringLiteral("Geben Sie den Namen und die Adressinformationen zu diesem Kunden ein:"));
     auto* kunde = new shp(QStringLiteral("shpKunde"), QStringLiteral("Kunde"), p2);
     auto* anschrift = new shp(QStringLiteral("shpAnschrift"), QStringLiteral("Anschrift"), p2);
     auto* komm = new shp(QStringLiteral("shpKommunikation"), QStringLiteral("Kommunikation"), p2);
@@ -114,11 +110,7 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
     g2->setRowStretch(5, 1);
 
     // Page 3
-    auto* g3 = new QGridLayout(p3);
-    g3->addWidget(new lbl(QStringLiteral("lblHint"), QStringLiteral("Geben Sie die geschäftlichen Informationen zu diesem Kunden ein:"), p3), 0, 0, 1, 2);
-    auto* line3 = new QVBoxLayout;
-    addNameLine(p3, line3);
-    g3->addLayout(line3, 1, 0, 1, 2);
+    auto* g3 = detailPage(p3, QStringLiteral("Geben Sie die geschäftlichen Informationen zu diesem Kunden ein:"));
     auto* firma = new shp(QStringLiteral("shpFirma"), QStringLiteral("Firma"), p3);
     auto* fa = new shp(QStringLiteral("shpAnschrift"), QStringLiteral("Anschrift"), p3);
     auto* fk = new shp(QStringLiteral("shpKommunikation"), QStringLiteral("Kommunikation"), p3);

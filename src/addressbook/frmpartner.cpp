@@ -51,13 +51,7 @@ frmPartner::frmPartner(const QVariantMap* param, QWidget* parent) : RecordForm(p
     static_cast<QVBoxLayout*>(p1->layout())->addLayout(b1);
 
     // Page 2: name and address.
-    auto* g = new QGridLayout(p2);
-    g->addWidget(new lbl(QStringLiteral("lblHint"),
-                         QStringLiteral("Geben Sie den Namen und die Adressinformationen zu diesem Kooperationspartner ein:"), p2),
-                 0, 0, 1, 2);
-    auto* lineBox = new QVBoxLayout;
-    addNameLine(p2, lineBox);
-    g->addLayout(lineBox, 1, 0, 1, 2);
+    auto* g = detailPage(p2, QStringLiteral("Geben Sie den Namen und die Adressinformationen zu diesem Kooperationspartner ein:"));
     QVBoxLayout *pl, *al, *cl;
     shp* partner = frame(QStringLiteral("shpPartner"), QStringLiteral("Partner"), p2, pl);
     shp* address = frame(QStringLiteral("shpAnschrift"), QStringLiteral("Anschrift"), p2, al);

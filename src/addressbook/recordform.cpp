@@ -2,6 +2,7 @@
 #include "dialogs.h"
 #include "oapp.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -37,6 +38,16 @@ txt* RecordForm::addNameLine(QWidget* page, QLayout* layout)
     layout->addWidget(t);
     m_nameLines << t;
     return t;
+}
+
+QGridLayout* RecordForm::detailPage(MyPage* page, const QString& hint)
+{
+    auto* g = new QGridLayout(page);
+    g->addWidget(new lbl(QStringLiteral("lblHint"), hint, page), 0, 0, 1, 2);
+    auto* line = new QVBoxLayout;
+    addNameLine(page, line);
+    g->addLayout(line, 1, 0, 1, 2);
+    return g;
 }
 
 void RecordForm::setupGridPage(MyPage* page, const QString& frameTitle, const QString& hint, const QStringList& fields,

@@ -13,6 +13,8 @@
 
 #include <QVariantMap>
 
+class QGridLayout;
+
 namespace talvika {
 
 class RecordForm : public frmmain {
@@ -54,6 +56,8 @@ public:
 protected:
     // A display-only name line for a page; text is computed by the form.
     txt* addNameLine(QWidget* page, QLayout* layout);
+    // A details page: a grid whose first two rows hold the hint and the name line.
+    QGridLayout* detailPage(MyPage* page, const QString& hint);
     void setupGridPage(MyPage* page, const QString& frameTitle, const QString& hint, const QStringList& fields,
                        const QStringList& headers, const QStringList& tags);
     virtual QString nameLine() const = 0;
