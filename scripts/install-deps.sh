@@ -2,7 +2,7 @@
 # Installs every Debian package the build, the program and the tests need.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
-      qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl1-mesa-dev
+      qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl1-mesa-dev qt6-translations-l10n
       libsqlite3-dev sqlite3 libbenchmark-dev
       xvfb xauth)
 missing=()

@@ -1,5 +1,6 @@
 // Talvika: the program.
 #include "addressbook.h"
+#include "germanlocale.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    talvika::useGermanLocale();  // without Qt's translations the standard buttons stay English
     QApplication::setApplicationName(QStringLiteral("Talvika"));
     QApplication::setOrganizationName(QStringLiteral("Talvika"));
     QApplication::setQuitOnLastWindowClosed(false);  // the splash closing must not end the run
