@@ -7,9 +7,12 @@
 #include <QDate>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <cmath>
 
 namespace talvika {
 
@@ -55,12 +58,14 @@ bool enabledByStatus(const QWidget* w, int status, const QString& alias)
     return c && !c->eof();
 }
 
+static QLocale german() { return QLocale(QLocale::German, QLocale::Germany); }
+
 static QString shownText(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
     if (v.typeId() == QMetaType::Double)
-        return QLocale(QLocale::German, QLocale::Germany).toString(v.toDouble(), 'f', 2);
+        return german().toString(v.toDouble(), 'f', 2);
     return v.toString();
 }
 
@@ -87,11 +92,41 @@ QString Bound::sourceField() const
     return p.size() == 2 ? p[1].toUpper() : QString();
 }
 
-int Bound::fieldWidth() const
+const FieldDef* Bound::sourceFieldDef() const
 {
     Cursor* c = sourceCursor();
-    const FieldDef* f = c ? c->field(sourceField()) : nullptr;
+    return c ? c->field(sourceField()) : nullptr;
+}
+
+int Bound::fieldWidth() const
+{
+    const FieldDef* f = sourceFieldDef();
     return f && f->type == FieldType::Text ? f->width : 0;
+}
+
+bool Bound::numberField() const
+{
+    const FieldDef* f = sourceFieldDef();
+    return f && (f->type == FieldType::Integer || f->type == FieldType::Numeric);
+}
+
+QString Bound::caption() const
+{
+    QWidget* w = const_cast<Bound*>(this)->widget();
+    QString text;
+    for (QLabel* l : w->window()->findChildren<QLabel*>())
+        if (l->buddy() == w) {
+            text = l->text();
+            break;
+        }
+    if (text.isEmpty())
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            text = b->text();
+    text.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));  // mnemonics
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char(':')))
+        text = text.chopped(1).trimmed();
+    return text;
 }
 
 QVariant Bound::sourceValue() const
@@ -119,8 +154,19 @@ bool Bound::store(const QVariant& value)
         return false;
     if (c->replace(sourceField(), value))
         return true;
+    // The message names the field as the screen does, the internal name after it.
+    QString message = c->lastError();
+    const QString name = caption();
+    if (!name.isEmpty()) {
+        const QString internal = c->alias() + QLatin1Char('.') + sourceField();
+        const QRegularExpression mention(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(internal)));
+        if (message.contains(mention))
+            message.replace(mention, QStringLiteral("%1 (%2)").arg(name, internal));
+        else
+            message = name + QStringLiteral(": ") + message;
+    }
     // The typed text stays in the box, so the user can correct it instead of typing it again.
-    Dialogs::warning(widget(), QStringLiteral("Info"), c->lastError());
+    Dialogs::warning(widget(), QStringLiteral("Info"), message);
     widget()->setFocus();
     return false;
 }
@@ -159,7 +205,11 @@ void lbl::showValue(const QVariant& v) { setText(shownText(v)); }
 txt::txt(const QString& name, QWidget* parent) : QLineEdit(parent)
 {
     setObjectName(name);
-    connect(this, &QLineEdit::editingFinished, this, [this] { Valid(); });
+    // A box that loses the focus because its page is turned away is checked by the page frame.
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        if (isVisible())
+            Valid();
+    });
 }
 
 void txt::Refresh()
@@ -176,17 +226,50 @@ void txt::Refresh()
 void txt::showValue(const QVariant& v)
 {
     m_shown = shownText(v);
+    if (refused() && currentRecord() == m_refusedRecord)
+        return;  // the refused text waits for its correction
+    m_refusedText.clear();
     setText(m_shown);
 }
 
+qint64 txt::currentRecord() const
+{
+    Cursor* c = sourceCursor();
+    return c ? c->recno() : 0;
+}
+
+bool txt::refused() const { return !m_refusedText.isNull() && text() == m_refusedText; }
+
 bool txt::Valid()
 {
-    if (text() == m_shown || isReadOnly() || !sourceCursor())
+    if (text() == m_shown || isReadOnly() || !sourceCursor()) {
+        m_refusedText.clear();
         return true;
+    }
+    if (m_validating)
+        return false;  // the message about it is open
+    m_validating = true;
     const bool ok = store(text());
-    if (ok)
+    m_validating = false;
+    if (ok) {
         m_shown = text();
+        m_refusedText.clear();
+    } else {
+        m_refusedText = text();
+        m_refusedRecord = currentRecord();
+    }
     return ok;
+}
+
+void txt::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && text() != m_shown && !isReadOnly() && sourceCursor()) {
+        m_refusedText.clear();
+        setText(m_shown);  // the stored value again
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
 }
 
 void txt::focusInEvent(QFocusEvent* e)
@@ -266,15 +349,37 @@ void chk::onClicked(bool checked)
 cbo::cbo(const QString& name, QWidget* parent) : QComboBox(parent)
 {
     setObjectName(name);
-    connect(this, &QComboBox::activated, this, [this](int) { store(currentText()); });
+    connect(this, &QComboBox::activated, this, [this](int i) { store(itemValue(i)); });
+}
+
+QVariant cbo::itemValue(int index) const
+{
+    const QVariant data = itemData(index);
+    if (data.isValid())
+        return data;
+    if (!numberField())
+        return itemText(index);
+    const QString t = itemText(index).trimmed();
+    if (t.isEmpty())
+        return 0;
+    bool ok = false;
+    const double d = german().toDouble(t, &ok);
+    return ok ? QVariant(d) : QVariant(t);  // no number: the field refuses it and says why
 }
 
 void cbo::showValue(const QVariant& v)
 {
-    const QString t = v.toString();
-    int i = findText(t);
-    if (i < 0 && !t.isEmpty()) {
-        addItem(t);
+    const bool number = numberField();
+    int i = -1;
+    for (int k = 0; k < count() && i < 0; ++k) {
+        const QVariant item = itemValue(k);
+        bool ok = true;
+        if (number ? std::abs(item.toDouble(&ok) - v.toDouble()) < 1e-9 && ok : item.toString() == v.toString())
+            i = k;
+    }
+    // A stored value the list does not offer is shown as it is.
+    if (i < 0 && (number || !v.toString().isEmpty())) {
+        addItem(number ? german().toString(v.toDouble()) : v.toString());
         i = count() - 1;
     }
     setCurrentIndex(i);
@@ -286,6 +391,13 @@ spn::spn(const QString& name, QWidget* parent) : QDoubleSpinBox(parent)
     connect(this, &QDoubleSpinBox::editingFinished, this, [this] { store(value()); });
 }
 
+void spn::stepBy(int steps)
+{
+    QDoubleSpinBox::stepBy(steps);
+    store(value());
+}
+
+// Only the value: range, step and decimals stay as the caller set them.
 void spn::showValue(const QVariant& v) { setValue(v.toDouble()); }
 
 cmd::cmd(const QString& name, const QString& caption, const QString& picture, QWidget* parent) : QPushButton(caption, parent)
@@ -446,6 +558,7 @@ opglbl::opglbl(const QString& name, const QString& caption, const QStringList& o
     Lbl1 = new lbl(QStringLiteral("Lbl1"), caption, this);
     Opg1 = new opg(QStringLiteral("Opg1"), options, this, true);
     Opg1->ControlSource = source;
+    Lbl1->setBuddy(Opg1);
     l->addWidget(Lbl1);
     l->addWidget(Opg1, 1);
 }
@@ -489,6 +602,14 @@ void connav::move(int step)
     if (!cNextControl.isEmpty())
         if (QWidget* w = f->findChild<QWidget*>(cNextControl))
             w->setFocus();
+}
+
+txt* refusedEdit(QWidget* root)
+{
+    for (txt* t : root->findChildren<txt*>())
+        if (!t->Valid())
+            return t;
+    return nullptr;
 }
 
 void refreshControls(QWidget* root)

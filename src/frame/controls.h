@@ -22,6 +22,7 @@ namespace talvika {
 
 class frmmain;
 class Cursor;
+struct FieldDef;
 
 // What every bound control shares: its source, its table and its edit status.
 class Bound {
@@ -35,6 +36,9 @@ public:
     // Re-reads the value and the enabled state.
     virtual void Refresh();
     virtual QWidget* widget() = 0;
+    // The name the screen gives the control: the text of the label that names it, without
+    // its colon; empty when no label does.
+    QString caption() const;
 
 protected:
     virtual void showValue(const QVariant& value) = 0;
@@ -44,7 +48,9 @@ protected:
     frmmain* form() const;
     Cursor* sourceCursor() const;   // the cursor of an "ALIAS.FIELD" source
     QString sourceField() const;
+    const FieldDef* sourceFieldDef() const;
     int fieldWidth() const;         // text width of the bound field, 0 if none
+    bool numberField() const;       // bound to a whole or decimal number
     bool m_refreshing = false;
 };
 
@@ -70,16 +76,24 @@ public:
     explicit txt(const QString& name, QWidget* parent = nullptr);
     QWidget* widget() override { return this; }
     void Refresh() override;
-    // Writes what is typed into the source (also done when the box is left).
+    // Writes what is typed into the source (also done when the box is left). A refused value
+    // stays in the box, through refreshes of the same record, until it is corrected or Esc
+    // brings back the stored value.
     bool Valid();
+    bool refused() const;
 
 protected:
     void showValue(const QVariant& v) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    qint64 currentRecord() const;
     QString m_shown;
+    QString m_refusedText;
+    qint64 m_refusedRecord = 0;
+    bool m_validating = false;
 };
 
 class edt : public QPlainTextEdit, public Bound {
@@ -113,21 +127,27 @@ private:
     void onClicked(bool checked);
 };
 
+// A value list stores the chosen item's text; bound to a number it stores the item's data,
+// or else its text read as a German number.
 class cbo : public QComboBox, public Bound {
     Q_OBJECT
 public:
     explicit cbo(const QString& name, QWidget* parent = nullptr);
     QWidget* widget() override { return this; }
+    QVariant itemValue(int index) const;
 
 protected:
     void showValue(const QVariant& v) override;
 };
 
+// A spinner keeps the range, step and decimals its caller sets; a spun value is stored at
+// once, a typed one when the box is left.
 class spn : public QDoubleSpinBox, public Bound {
     Q_OBJECT
 public:
     explicit spn(const QString& name, QWidget* parent = nullptr);
     QWidget* widget() override { return this; }
+    void stepBy(int steps) override;
 
 protected:
     void showValue(const QVariant& v) override;
@@ -268,6 +288,9 @@ private:
 
 // Refreshes every bound control and button below a widget.
 void refreshControls(QWidget* root);
+// Stores what is typed in the text boxes below a widget; the first box whose value is
+// refused, or nullptr.
+txt* refusedEdit(QWidget* root);
 
 // Picture of the program by name ("neu.png"); its "_sw" twin when disabled.
 QIcon pictureIcon(const QString& name);

@@ -114,7 +114,7 @@ void MyHeader::Click()
                 col->Ingrid1->KeyPress(0, QString(ch));
         return;
     }
-    if (cLocateExp.isEmpty() || !f)
+    if ((cLocateExp.isEmpty() && !locateExpression) || !f)
         return;
     Cursor* c = f->session().selected();
     if (!c)
@@ -126,8 +126,12 @@ void MyHeader::Click()
     term = term.trimmed().toUpper();
     if (term.isEmpty())
         return;
-    const QString field = cLocateExp;
-    auto matches = [field, term](const RowRef& r) { return r.value(field).toString().toUpper().startsWith(term); };
+    RowPredicate matches;
+    if (locateExpression) {
+        matches = [expression = locateExpression, term](const RowRef& r) { return expression(r).toUpper().startsWith(term); };
+    } else {
+        matches = [field = cLocateExp, term](const RowRef& r) { return r.value(field).toString().toUpper().startsWith(term); };
+    }
     bool found;
     if (cLocateFor.isEmpty() || term != cLocateFor) {
         cLocateFor = term;
@@ -146,6 +150,8 @@ void MyHeader::Click()
 ingrid::ingrid(MyColumn* column) : QObject(column) { setObjectName(QStringLiteral("Ingrid1")); }
 MyColumn* ingrid::column() const { return static_cast<MyColumn*>(parent()); }
 
+// lSeekMode is set only while a search moves the row (KeySeek): a focus change the move
+// itself causes keeps the search text in the header. Any other entry or leave is real.
 void ingrid::GotFocus()
 {
     if (!lIngridActive)
@@ -165,15 +171,20 @@ void ingrid::GotFocus()
     for (MyColumn* other : g->columns())
         other->setProperty("_blue", other == column());
     Q_EMIT g->cursorModel()->headerDataChanged(Qt::Horizontal, 0, int(g->columns().size()) - 1);
+    g->viewport()->update();  // the column's cells turn bold
 }
 
 void ingrid::LostFocus()
 {
-    if (!lIngridActive)
+    if (!lIngridActive || lSeekMode)
         return;
     grd* g = column()->grid();
-    if (!lSeekMode && lSearchPreview && !cHoldCaption.isEmpty())
+    column()->setProperty("_blue", false);
+    if (lSearchPreview && !cHoldCaption.isEmpty())
         g->setHeaderCaption(column()->ColumnOrder, cHoldCaption);
+    else
+        Q_EMIT g->cursorModel()->headerDataChanged(Qt::Horizontal, column()->ColumnOrder, column()->ColumnOrder);
+    g->viewport()->update();
 }
 
 bool ingrid::KeyPress(int key, const QString& text)
@@ -240,6 +251,7 @@ void ingrid::KeySeek()
         g->setHeaderCaption(column()->ColumnOrder, cSearchString);
     if (frmmain* f = formOf(g))
         f->Refresh();
+    lSeekMode = false;
 }
 
 // ---------------------------------------------------------------- grid
@@ -309,6 +321,7 @@ void grd::bind(Cursor* cursor, const QStringList& fields)
     delete m_model;
     m_model = new CursorModel(this, cursor);
     setModel(m_model);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { ++m_resets; });
     cAlias = cursor->alias();
     applyRowColour();
     connect(cursor, &Cursor::moved, this, &grd::syncToCursor);
@@ -338,10 +351,84 @@ void grd::syncToCursor()
         return;
     m_syncing = true;
     const int col = currentIndex().isValid() ? currentIndex().column() : m_lastColumn;
-    if (!c->eof())
-        setCurrentIndex(m_model->index(c->position(), col));
+    if (!c->eof()) {
+        // The mark is the selection: it goes with the record, wherever a re-sort put it.
+        const QModelIndex at = m_model->index(c->position(), col);
+        if (currentIndex() != at)
+            setCurrentIndex(at);
+        selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
+        scrollTo(at);
+    }
     m_syncing = false;
 }
+
+bool grd::afterResortingPress(const QMouseEvent* e) const
+{
+    return m_resortedByPress && e->timestamp() - m_resortPressTime <= ulong(QApplication::doubleClickInterval());
+}
+
+bool grd::cellMouseEvent(QEvent* e, const std::function<bool()>& base)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* press = static_cast<QMouseEvent*>(e);
+        // The second press of a double click whose first one re-sorted: the row under the
+        // mouse is another record now, the double click is for the one chosen.
+        if (afterResortingPress(press))
+            return true;
+        // A press into another column re-sorts the rows under the mouse while the view still
+        // handles the press; the record it chose stays current and marked.
+        setFocus(Qt::MouseFocusReason);
+        const int before = m_resets;
+        const bool handled = base();
+        m_resortedByPress = m_resets != before;
+        m_resortPressTime = press->timestamp();
+        if (m_resortedByPress)
+            syncToCursor();
+        return handled;
+    }
+    case QEvent::MouseMove:
+        if (m_resortedByPress && static_cast<QMouseEvent*>(e)->buttons() != Qt::NoButton)
+            return true;  // the row under the mouse is no longer the one pressed
+        return base();
+    case QEvent::MouseButtonRelease: {
+        const bool handled = base();
+        if (m_resortedByPress)
+            syncToCursor();
+        return handled;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (afterResortingPress(static_cast<QMouseEvent*>(e))) {
+            m_resortedByPress = false;
+            DblClick();  // on the record the first click chose
+            return true;
+        }
+        return base();
+    default:
+        return base();
+    }
+}
+
+bool grd::viewportEvent(QEvent* e)
+{
+    return cellMouseEvent(e, [this, e] { return QTableView::viewportEvent(e); });
+}
+
+// The frozen columns: a second view laid over the grid's left edge, sharing its rows and
+// selection; its cells take the mouse like the grid's own.
+class FrozenView : public QTableView {
+public:
+    explicit FrozenView(grd* grid) : QTableView(grid), m_grid(grid) {}
+
+protected:
+    bool viewportEvent(QEvent* e) override
+    {
+        return m_grid->cellMouseEvent(e, [this, e] { return QTableView::viewportEvent(e); });
+    }
+
+private:
+    grd* m_grid;
+};
 
 void grd::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
@@ -404,7 +491,7 @@ void grd::setFrozenColumns(int count)
         return;
     if (!m_frozen) {
         // A second view over the same rows and selection, laid over the left edge.
-        m_frozen = new QTableView(this);
+        m_frozen = new FrozenView(this);
         m_frozen->setObjectName(QStringLiteral("frozenColumns"));
         m_frozen->setFocusPolicy(Qt::NoFocus);
         m_frozen->verticalHeader()->hide();
@@ -518,6 +605,18 @@ pgf::pgf(const QString& name, QWidget* parent) : QTabWidget(parent)
 {
     setObjectName(name);
     connect(this, &QTabWidget::currentChanged, this, [this](int i) {
+        // A value typed on the page left must be stored first; a refused one keeps its page.
+        if (m_shown && m_shown != widget(i)) {
+            if (txt* box = refusedEdit(m_shown)) {
+                {
+                    QSignalBlocker block(this);
+                    setCurrentWidget(m_shown);
+                }
+                box->setFocus();
+                return;
+            }
+        }
+        m_shown = widget(i);
         if (MyPage* p = page(i))
             p->Activate();
     });
@@ -528,6 +627,8 @@ MyPage* pgf::addPage(const QString& name, const QString& caption)
     auto* p = new MyPage(name, caption, this);
     QSignalBlocker block(this);  // pages activate when the user (or the form) turns to them, not when added
     addTab(p, caption);
+    if (!m_shown)
+        m_shown = currentWidget();
     return p;
 }
 

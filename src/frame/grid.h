@@ -9,12 +9,15 @@
 #include <QTableView>
 #include <functional>
 
+class QMouseEvent;
+
 namespace talvika {
 
 class Cursor;
 class RowRef;
 class grd;
 class MyColumn;
+class FrozenView;
 
 class CursorModel : public QAbstractTableModel {
     Q_OBJECT
@@ -39,6 +42,9 @@ public:
     QString Caption = QStringLiteral("Header");
     QString cLocateExp;  // field whose value is searched when the column's box is inactive
     QString cLocateFor;  // the last term, trimmed, in capitals
+    // A value the form computes per row of the selected table (such as the surname of the
+    // project's customer); when set it is searched instead of cLocateExp.
+    std::function<QString(const RowRef&)> locateExpression;
     void Click();
     MyColumn* column() const;
 };
@@ -111,10 +117,15 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
+    friend class FrozenView;
     void layoutFrozen();
     void applyRowColour();
+    // Mouse events of the grid's and the frozen columns' cells; base runs the view's own handling.
+    bool cellMouseEvent(QEvent* e, const std::function<bool()>& base);
+    bool afterResortingPress(const QMouseEvent* e) const;  // within a double click of it
     QTableView* m_frozen = nullptr;
     int m_frozenCount = 0;
     CursorModel* m_model = nullptr;
@@ -122,6 +133,9 @@ private:
     int m_focusColumn = -1;
     int m_lastColumn = 0;  // survives a model reset, which loses the current index
     bool m_syncing = false;
+    int m_resets = 0;                // model resets (re-sorts, requeries) so far
+    bool m_resortedByPress = false;  // the last mouse press re-sorted the rows
+    ulong m_resortPressTime = 0;
 };
 
 class MyPage : public QWidget {
@@ -143,6 +157,9 @@ public:
     MyPage* addPage(const QString& name, const QString& caption);
     MyPage* page(int i) const;
     MyPage* activePage() const;
+
+private:
+    QPointer<QWidget> m_shown;  // the page last turned to
 };
 
 } // namespace talvika
