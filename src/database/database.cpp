@@ -264,10 +264,19 @@ bool Database::ensureFirstRows()
 
 int Database::newKey(const QString& alias, const QString& field)
 {
+    return newKeys(alias, field, 1);
+}
+
+int Database::newKeys(const QString& alias, const QString& field, int count)
+{
     const TableDef* t = tableDef(alias);
     const FieldDef* f = t ? t->field(field) : nullptr;
     if (!t || !f || f->type != FieldType::Integer) {
         m_error = QStringLiteral("Für %1.%2 werden keine Schlüssel vergeben.").arg(alias, field);
+        return 0;
+    }
+    if (count < 1) {
+        m_error = QStringLiteral("Für %1.%2 wurden %3 Schlüssel verlangt.").arg(alias, field).arg(count);
         return 0;
     }
     WriteTransaction tx(m_conn);
@@ -279,15 +288,16 @@ int Database::newKey(const QString& alias, const QString& field)
     // Taken-over or imported rows may carry keys beyond the counter: never hand those out again.
     const QVariant highest = m_conn.scalar(QStringLiteral("SELECT max(%1) FROM main.%2").arg(quoteIdent(f->name), quoteIdent(t->name)));
     const qint64 next = std::max(counter.toLongLong(), highest.toLongLong()) + 1;
-    if (next > std::numeric_limits<qint32>::max()) {
+    const qint64 last = next + count - 1;
+    if (last > std::numeric_limits<qint32>::max()) {
         m_error = QStringLiteral("Die Nummern der Tabelle %1 sind erschöpft.").arg(t->name);
         return 0;
     }
     bool ok;
     if (counter.isValid() && !counter.isNull())
-        ok = m_conn.exec(QStringLiteral("UPDATE main.\"NUMMER\" SET \"ID\" = ? WHERE \"ALIAS\" = ?"), {next, t->name});
+        ok = m_conn.exec(QStringLiteral("UPDATE main.\"NUMMER\" SET \"ID\" = ? WHERE \"ALIAS\" = ?"), {last, t->name});
     else
-        ok = m_conn.exec(QStringLiteral("INSERT INTO main.\"NUMMER\" (\"ALIAS\", \"ID\") VALUES (?, ?)"), {t->name, next});
+        ok = m_conn.exec(QStringLiteral("INSERT INTO main.\"NUMMER\" (\"ALIAS\", \"ID\") VALUES (?, ?)"), {t->name, last});
     if (!ok || !tx.commit()) {
         m_error = QStringLiteral("Es kann keine neue Nummer vergeben werden: %1").arg(ok ? tx.error() : m_conn.lastError());
         return 0;

@@ -54,6 +54,9 @@ public:
     // Next key for a table's key field, unique across processes and never handed out twice,
     // also after marked rows were packed away. 0 and lastError() on failure.
     int newKey(const QString& alias, const QString& field);
+    // The first of count consecutive keys, all taken in one write transaction (an import's
+    // rows): unique across processes like newKey. 0 and lastError() on failure.
+    int newKeys(const QString& alias, const QString& field, int count);
 
     // Removes the marked rows of a table for good and renumbers the physical record numbers.
     bool pack(const QString& table);
