@@ -429,7 +429,31 @@ BulkAppender::~BulkAppender()
     m_db.connection().execScript(QStringLiteral("PRAGMA cache_size=-7813"));
 }
 
-bool BulkAppender::append(const QVariantList& values, bool deleted, QStringList* fieldErrors)
+QVariant storedValue(const FieldDef& field, const QVariant& in, QString* note)
+{
+    QVariant typed;
+    QString error;
+    if (!normalizeValue(field, in, typed, &error)) {
+        if (note)
+            *note = error + QStringLiteral(" Das Feld blieb leer.");
+        return emptyValue(field);
+    }
+    if (note)
+        note->clear();
+    if (field.type == FieldType::Text && in.typeId() == QMetaType::QString) {
+        // Trailing blanks and NULs are padding, not text that was lost.
+        QString original = in.toString();
+        while (!original.isEmpty() && (original.back() == QLatin1Char(' ') || original.back() == QChar(0)))
+            original.chop(1);
+        if (note && typed.toString().size() < original.size())
+            *note = QStringLiteral("Der Text „%1“ ist länger als das Feld %2 (%3 Zeichen) und wurde gekürzt.")
+                        .arg(original, field.name)
+                        .arg(field.width);
+    }
+    return typed;
+}
+
+bool BulkAppender::append(const QVariantList& values, bool deleted, QStringList* notes)
 {
     if (!m_valid)
         return false;
@@ -437,14 +461,11 @@ bool BulkAppender::append(const QVariantList& values, bool deleted, QStringList*
         for (const auto& f : m_table.fields)
             m_empty << emptyValue(f);
     m_row = m_empty;
+    QString note;
     for (int p = 0; p < m_map.size() && p < values.size(); ++p) {
-        const FieldDef& f = m_table.fields[m_map[p]];
-        QVariant typed;
-        QString err;
-        if (normalizeValue(f, values[p], typed, &err))
-            m_row[m_map[p]] = typed;
-        else if (fieldErrors)
-            *fieldErrors << err;
+        m_row[m_map[p]] = storedValue(m_table.fields[m_map[p]], values[p], notes ? &note : nullptr);
+        if (notes && !note.isEmpty())
+            *notes << note;
     }
     m_insert.reset();
     int k = 1;

@@ -75,6 +75,12 @@ private:
     QString m_error;
 };
 
+// The value a bulk write stores for in: as normalizeValue makes it, but a value that does not
+// fit leaves the field empty instead of refusing the row. When the stored value differs from
+// in (refused, or a text cut at the field width), note gets one German sentence naming the
+// field and the value; otherwise note is left empty.
+QVariant storedValue(const FieldDef& field, const QVariant& in, QString* note);
+
 // Appends many rows to one table in one transaction: the take-over, imports, benchmarks.
 class BulkAppender {
 public:
@@ -83,9 +89,9 @@ public:
     bool isValid() const { return m_valid; }
     QString error() const { return m_error; }
     // values in the order of the fields given to the constructor (default: all fields of the table).
-    // Each value is checked; a value that does not fit is refused with fieldErrors filled
-    // (one message per field) and the field left empty. Returns false only when the row could not be written.
-    bool append(const QVariantList& values, bool deleted = false, QStringList* fieldErrors = nullptr);
+    // Each value is stored as storedValue() makes it; notes get its sentence for every value
+    // changed on the way in. Returns false only when the row could not be written.
+    bool append(const QVariantList& values, bool deleted = false, QStringList* notes = nullptr);
     bool commit();
     int count() const { return m_count; }
 
