@@ -330,6 +330,8 @@ void oApp::FremdDatenImport(QWidget* parent)
     if (file.isEmpty())
         return;
     const CsvImportResult r = importCustomersFromCsv(m_db, file);
+    if (r.imported > 0)
+        Q_EMIT customersImported();
     if (!r.error.isEmpty())
         Dialogs::warning(parent, oVar.cProgName, r.error);
     else
