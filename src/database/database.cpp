@@ -438,14 +438,15 @@ QVariant storedValue(const FieldDef& field, const QVariant& in, QString* note)
             *note = error + QStringLiteral(" Das Feld blieb leer.");
         return emptyValue(field);
     }
-    if (note)
-        note->clear();
+    if (!note)
+        return typed;
+    note->clear();
     if (field.type == FieldType::Text && in.typeId() == QMetaType::QString) {
         // Trailing blanks and NULs are padding, not text that was lost.
         QString original = in.toString();
         while (!original.isEmpty() && (original.back() == QLatin1Char(' ') || original.back() == QChar(0)))
             original.chop(1);
-        if (note && typed.toString().size() < original.size())
+        if (typed.toString().size() < original.size())
             *note = QStringLiteral("Der Text „%1“ ist länger als das Feld %2 (%3 Zeichen) und wurde gekürzt.")
                         .arg(original, field.name)
                         .arg(field.width);
