@@ -1,12 +1,17 @@
-// Speed of the data layer on a customer table of 100,000 rows. Run by hand:
+// Speed of the data layer on a customer table of 100,000 rows, and of the CSV import of
+// 20,000 addresses beside 0, 20,000 and 100,000 customers. Run by hand:
 //   ./bin/bench_database [--benchmark_filter=...]
 
+#include "csvimport.h"
 #include "database.h"
 #include "datasession.h"
 #include "customers.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <map>
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -118,6 +123,83 @@ BENCHMARK(BM_BufferedCommit)
     ->Arg(int(Buffering::Table))
     ->ArgName("buffering")
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+constexpr int kImportRows = 20000;
+
+// An address list as Outlook or a spreadsheet writes it: UTF-8, semicolons, German dates.
+// The people are the benchmark's customers with streets of their own, so none equals a stored one.
+const QString& csvFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("adressen.csv"));
+        QString text = QStringLiteral("Nachname;Vorname;Firma;Straße;PLZ;Ort;Telefon;Mobil;Geburtstag\r\n");
+        const auto& rows = customerRows();
+        for (int i = 0; i < kImportRows; ++i) {
+            const QVariantList& r = rows.at(i);
+            text += QStringList{r[2].toString(), r[3].toString(), i % 5 == 0 ? r[4].toString() : QString(),
+                                QStringLiteral("Neuer Weg %1").arg(i + 1), r[6].toString(), r[7].toString(),
+                                r[8].toString(), r[10].toString(), r[11].toDate().toString(QStringLiteral("dd.MM.yyyy"))}
+                        .join(QLatin1Char(';'))
+                + QStringLiteral("\r\n");
+        }
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0)
+            fail(QStringLiteral("cannot write ") + p);
+        return p;
+    }();
+    return path;
+}
+
+// A database file with the first count customers, built once per count and copied for each run.
+QString customerDatabase(int count)
+{
+    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
+    auto& dir = folders[count];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        Database db;
+        if (!dir->isValid() || !db.openOrCreate(dir->path()))
+            fail(QStringLiteral("no database: ") + db.lastError());
+        bench::fillCustomers("bench_database", db, count);
+    }
+    return QDir(dir->path()).filePath(QString::fromLatin1(Database::kFileName));
+}
+
+void BM_CsvImport20k(benchmark::State& state)
+{
+    const int existing = int(state.range(0));
+    const QString file = csvFile();
+    const QString source = customerDatabase(existing);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<QTemporaryDir>();
+        if (!QFile::copy(source, QDir(dir->path()).filePath(QString::fromLatin1(Database::kFileName))))
+            fail(QStringLiteral("cannot copy ") + source);
+        auto db = std::make_unique<Database>();
+        if (!db->open(dir->path()))
+            fail(db->lastError());
+        state.ResumeTiming();
+        const CsvImportResult result = importCustomersFromCsv(*db, file);
+        state.PauseTiming();
+        db.reset();
+        dir.reset();
+        if (result.imported != kImportRows) {
+            state.SkipWithError(qPrintable(result.summary().left(300)));
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kImportRows);
+}
+BENCHMARK(BM_CsvImport20k)
+    ->Arg(0)
+    ->Arg(20000)
+    ->Arg(kRows)
+    ->ArgName("customers")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 
 } // namespace

@@ -75,13 +75,13 @@ inline const QList<QVariantList>& customerRows()
     return rows;
 }
 
-// Appends the customers to KV in one go; the error, or empty.
-inline QString appendCustomers(Database& db)
+// Appends the first count customers to KV in one go; the error, or empty.
+inline QString appendCustomers(Database& db, int count = kRows)
 {
     BulkAppender appender(db, *tableDef(QStringLiteral("KV")), kFields);
     if (!appender.isValid())
         return appender.error();
-    for (const auto& row : customerRows())
+    for (const auto& row : customerRows().mid(0, count))
         if (!appender.append(row))
             return appender.error();
     return appender.commit() ? QString() : appender.error();
@@ -94,9 +94,9 @@ inline QString appendCustomers(Database& db)
     std::exit(1);
 }
 
-inline void fillCustomers(const char* program, Database& db)
+inline void fillCustomers(const char* program, Database& db, int count = kRows)
 {
-    const QString error = appendCustomers(db);
+    const QString error = appendCustomers(db, count);
     if (!error.isEmpty())
         fail(program, error);
 }

@@ -188,6 +188,11 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
         ImportVCF();
         Refresh();
     });
+    // Customers imported from a file show at once; the current customer stays current.
+    connect(goApp, &oApp::customersImported, this, [this] {
+        table()->refresh();
+        Refresh();
+    });
     table()->goTop();
 }
 

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <cstring>
 #include <optional>
@@ -37,7 +38,100 @@ QString shownPath(const QString& path)
 
 // ---- Text of the file ------------------------------------------------------------------
 
-bool decodeText(const QByteArray& bytes, const QString& path, QString& text, QString& error)
+// Length of the valid UTF-8 sequence of two to four bytes starting at i, or 0.
+int utf8SequenceLength(QByteArrayView b, qsizetype i)
+{
+    const auto c = quint8(b[i]);
+    int length = 0;
+    quint8 low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0)
+            low = 0xA0;   // no overlong forms
+        if (c == 0xED)
+            high = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0)
+            low = 0x90;
+        if (c == 0xF4)
+            high = 0x8F;  // nothing beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (i + length > b.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        const auto n = quint8(b[i + k]);
+        if (k == 1 ? (n < low || n > high) : (n < 0x80 || n > 0xBF))
+            return 0;
+    }
+    return length;
+}
+
+// Where the bytes above 127 of a file stand, by line (1 = the first; CR LF, CR and LF end a line,
+// as in the records): valid UTF-8 sequences, and bytes that start none.
+struct Utf8Scan {
+    int sequences = 0;
+    int invalid = 0;
+    QList<int> sequenceLines;
+    QList<int> invalidLines;
+};
+
+Utf8Scan scanUtf8(QByteArrayView b)
+{
+    Utf8Scan scan;
+    int line = 1;
+    const auto mark = [&line](QList<int>& lines) {
+        if (lines.isEmpty() || lines.last() != line)
+            lines << line;
+    };
+    for (qsizetype i = 0; i < b.size();) {
+        const char c = b[i];
+        if (quint8(c) < 0x80) {
+            if (c == '\n' || (c == '\r' && (i + 1 >= b.size() || b[i + 1] != '\n')))
+                ++line;
+            ++i;
+            continue;
+        }
+        if (const int length = utf8SequenceLength(b, i)) {
+            ++scan.sequences;
+            mark(scan.sequenceLines);
+            i += length;
+        } else {
+            ++scan.invalid;
+            mark(scan.invalidLines);
+            ++i;
+        }
+    }
+    return scan;
+}
+
+// "Zeile 3", "den Zeilen 3, 5 und 9", "den Zeilen 3, 5, 9, 12, 15 und 4 weiteren".
+QString linesText(const QList<int>& lines)
+{
+    constexpr int kNamed = 5;
+    if (lines.size() == 1)
+        return QStringLiteral("Zeile %1").arg(lines.first());
+    QStringList named;
+    for (int i = 0; i < lines.size() && i < kNamed; ++i)
+        named << QString::number(lines.at(i));
+    if (lines.size() > kNamed)
+        return QStringLiteral("den Zeilen %1 und %2 weiteren").arg(named.join(QStringLiteral(", "))).arg(lines.size() - kNamed);
+    const QString last = named.takeLast();
+    return QStringLiteral("den Zeilen %1 und %2").arg(named.join(QStringLiteral(", ")), last);
+}
+
+// Lines whose bytes do not follow the encoding the file as a whole is read in; their rows are
+// refused rather than stored with wrong characters.
+struct EncodingTrouble {
+    QList<int> lines;
+    QString what;  // completes "Zeile 7 enthält …"
+};
+
+bool decodeText(const QByteArray& bytes, const QString& path, QString& text, EncodingTrouble& trouble, QString& error)
 {
     auto startsWith = [&](const char* mark, int n) {
         return bytes.size() >= n && std::memcmp(bytes.constData(), mark, size_t(n)) == 0;
@@ -78,17 +172,24 @@ bool decodeText(const QByteArray& bytes, const QString& path, QString& text, QSt
     } else {
         const bool marked = startsWith("\xEF\xBB\xBF", 3);
         const QByteArrayView body = QByteArrayView(bytes).sliced(marked ? 3 : 0);
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        text = decoder(body);
-        if (decoder.hasError()) {
-            if (marked) {
-                error = QStringLiteral("Die Datei „%1“ ist als UTF-8 gekennzeichnet, enthält aber ungültige Zeichen; "
-                                       "sie ist wohl beschädigt.")
-                            .arg(shownPath(path));
-                return false;
-            }
-            // Not UTF-8: what Windows programs write in German installations.
+        // The encoding is that of the file as a whole: UTF-8 when its special characters are
+        // UTF-8, Windows-1252 (what Windows programs write in German installations) when none
+        // is, and in a mix the one most of them follow.
+        const Utf8Scan scan = scanUtf8(body);
+        if (scan.invalid > 0 && marked) {
+            error = QStringLiteral("Die Datei „%1“ ist als UTF-8 gekennzeichnet, enthält aber in %2 ungültige Zeichen; "
+                                   "sie ist wohl beschädigt.")
+                        .arg(shownPath(path), linesText(scan.invalidLines));
+            return false;
+        }
+        if (scan.invalid == 0 || scan.sequences >= scan.invalid) {
+            text = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)(body);
+            if (scan.invalid > 0)
+                trouble = {scan.invalidLines, QStringLiteral("Bytes, die kein gültiges UTF-8 sind, die übrige Datei aber ist in UTF-8 gespeichert")};
+        } else {
             text = decodeSingleByte(body, 1252);
+            if (scan.sequences > 0)
+                trouble = {scan.sequenceLines, QStringLiteral("Zeichen in UTF-8, die übrige Datei aber ist in Windows-1252 gespeichert")};
         }
     }
 
@@ -446,20 +547,24 @@ QVariant rawValue(const FieldDef& f, const ColumnPlan& plan, const QStringList& 
     return v.trimmed();
 }
 
-// The typed values of plan.fields for one row, or false with the reason.
-bool prepareRow(const ColumnPlan& plan, const TableDef& kv, const QStringList& row, QVariantList& out, QString& why)
+// The values of plan.fields for one row as they are stored, and a note for each value changed
+// on the way in (cut at the field width, or left empty); false with the reason when the row
+// cannot become a customer.
+bool prepareRow(const ColumnPlan& plan, const TableDef& kv, const QStringList& row, QVariantList& out, QStringList& notes,
+                QString& why)
 {
     out.clear();
-    QStringList errors;
+    notes.clear();
+    QString note;
+    const auto store = [&](const FieldDef& f, const QVariant& raw) {
+        const QVariant stored = storedValue(f, raw, &note);
+        if (!note.isEmpty())
+            notes << note;
+        return stored;
+    };
     for (const auto& name : plan.fields) {
         const FieldDef& f = *kv.field(name);
-        QVariant typed;
-        QString err;
-        if (!normalizeValue(f, rawValue(f, plan, row), typed, &err)) {
-            errors << err;
-            typed = emptyValue(f);
-        }
-        out << typed;
+        out << store(f, rawValue(f, plan, row));
     }
     const auto at = [&](const QString& field) { return plan.fields.indexOf(field); };
     const auto emptyAt = [&](qsizetype i) { return i < 0 || out.at(i).toString().isEmpty(); };
@@ -471,15 +576,42 @@ bool prepareRow(const ColumnPlan& plan, const TableDef& kv, const QStringList& r
             why = QStringLiteral("kein Name");
             return false;
         }
-        QString err;
-        if (!normalizeValue(*kv.field(QStringLiteral("NACHNAME")), display, out[lastName], &err))
-            errors << err;
-    }
-    if (!errors.isEmpty()) {
-        why = errors.join(QStringLiteral("; "));
-        return false;
+        out[lastName] = store(*kv.field(QStringLiteral("NACHNAME")), display);
     }
     return true;
+}
+
+// What makes two customers the same person: surname, first name, street and postcode, compared
+// without regard to case. A firm without a person's name stands in with its firm name.
+const QStringList kSameCustomerFields{QStringLiteral("NACHNAME"), QStringLiteral("VORNAME"), QStringLiteral("STRASSE"),
+                                      QStringLiteral("PLZ_ORT"), QStringLiteral("NAMEFIRMA")};
+
+QString sameCustomerKey(const QStringList& values)  // in the order of kSameCustomerFields
+{
+    QStringList parts;
+    for (int i = 0; i < 4; ++i)
+        parts << values.value(i).trimmed().toCaseFolded();
+    if (parts[0].isEmpty() && parts[1].isEmpty())
+        parts << values.value(4).trimmed().toCaseFolded();
+    return parts.join(QChar(0x1F));
+}
+
+// The keys of the stored customers; rows marked as deleted are no customers any more.
+bool storedCustomerKeys(Database& db, QSet<QString>& keys, QString& error)
+{
+    QStringList cols;
+    for (const auto& f : kSameCustomerFields)
+        cols << quoteIdent(f);
+    Statement st(db.connection(), QStringLiteral("SELECT %1 FROM main.\"KV\" WHERE \"_DELETED\" = 0").arg(cols.join(QStringLiteral(", "))));
+    QStringList values;
+    while (st.step()) {
+        values.clear();
+        for (int i = 0; i < kSameCustomerFields.size(); ++i)
+            values << st.text(i);
+        keys.insert(sameCustomerKey(values));
+    }
+    error = st.error();
+    return error.isEmpty();
 }
 
 QString lineMessage(int line, const QString& why)
@@ -525,6 +657,21 @@ bool readFile(const QString& path, QByteArray& bytes, QString& error)
 
 } // namespace
 
+namespace {
+
+// Adds a list with its heading to the summary, cut short where a message box could not show it.
+void listIn(QStringList& lines, const QStringList& list, const QString& one, const QString& many)
+{
+    if (list.isEmpty())
+        return;
+    lines << (list.size() == 1 ? one : many.arg(list.size()));
+    lines += list.mid(0, kListedRefusals);
+    if (list.size() > kListedRefusals)
+        lines << QStringLiteral("… und %1 weitere.").arg(list.size() - kListedRefusals);
+}
+
+} // namespace
+
 QString CsvImportResult::summary() const
 {
     QStringList lines;
@@ -538,13 +685,12 @@ QString CsvImportResult::summary() const
         lines << QStringLiteral("1 Adresse wurde als Kunde übernommen.");
     else
         lines << QStringLiteral("%1 Adressen wurden als Kunden übernommen.").arg(imported);
-    if (!refused.isEmpty()) {
-        lines << (refused.size() == 1 ? QStringLiteral("1 Zeile wurde nicht übernommen:")
-                                      : QStringLiteral("%1 Zeilen wurden nicht übernommen:").arg(refused.size()));
-        lines += refused.mid(0, kListedRefusals);
-        if (refused.size() > kListedRefusals)
-            lines << QStringLiteral("… und %1 weitere.").arg(refused.size() - kListedRefusals);
-    }
+    listIn(lines, refused, QStringLiteral("1 Zeile wurde nicht übernommen:"), QStringLiteral("%1 Zeilen wurden nicht übernommen:"));
+    listIn(lines, changed, QStringLiteral("1 Wert wurde beim Übernehmen geändert:"),
+           QStringLiteral("%1 Werte wurden beim Übernehmen geändert:"));
+    listIn(lines, duplicates,
+           QStringLiteral("1 Zeile gleicht einem vorhandenen Kunden (Nachname, Vorname, Straße, PLZ) und wurde trotzdem übernommen:"),
+           QStringLiteral("%1 Zeilen gleichen einem vorhandenen Kunden (Nachname, Vorname, Straße, PLZ) und wurden trotzdem übernommen:"));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -560,7 +706,8 @@ CsvImportResult importCustomersFromCsv(Database& db, const QString& path)
 
     QByteArray bytes;
     QString text;
-    if (!readFile(path, bytes, result.error) || !decodeText(bytes, path, text, result.error))
+    EncodingTrouble trouble;
+    if (!readFile(path, bytes, result.error) || !decodeText(bytes, path, text, trouble, result.error))
         return result;
     bytes = QByteArray();
     if (text.trimmed().isEmpty()) {
@@ -610,6 +757,21 @@ CsvImportResult importCustomersFromCsv(Database& db, const QString& path)
                            .arg(shownPath(path));
         return result;
     }
+    // The first line of a record that holds characters of the other encoding, or 0.
+    const auto troubleIn = [&trouble](const CsvRecord& rec) {
+        for (int line : trouble.lines)
+            if (line >= rec.line && line <= rec.lastLine)
+                return line;
+        return 0;
+    };
+    if (const int line = troubleIn(header)) {
+        result.error = QStringLiteral("Die Kopfzeile der Datei „%1“ (Zeile %2) enthält %3. Die Datei wurde nicht eingelesen, "
+                                      "damit keine Zeichen verfälscht werden; bitte speichern Sie sie einheitlich als UTF-8.")
+                           .arg(shownPath(path))
+                           .arg(line)
+                           .arg(trouble.what);
+        return result;
+    }
     const ColumnPlan plan = planColumns(header.fields, kv);
     if (!plan.has(QStringLiteral("NACHNAME")) && !plan.has(QStringLiteral("VORNAME")) && !plan.has(QStringLiteral("NAMEFIRMA"))
         && !plan.has(kDisplayName)) {
@@ -620,6 +782,7 @@ CsvImportResult importCustomersFromCsv(Database& db, const QString& path)
     }
 
     QList<QVariantList> accepted;
+    QList<int> acceptedLines;
     const qsizetype columns = header.fields.size();
     for (qsizetype r = headerAt + 1; r < records.size(); ++r) {
         const CsvRecord& rec = records.at(r);
@@ -633,52 +796,79 @@ CsvImportResult importCustomersFromCsv(Database& db, const QString& path)
         }
         if (rec.isBlank())
             continue;  // empty lines and rows of bare delimiters carry nothing
+        if (const int line = troubleIn(rec)) {
+            const QString where = line == rec.line ? QString() : QStringLiteral("Zeile %1 ").arg(line);
+            result.refused << lineMessage(rec.line, QStringLiteral("%1enthält %2; die Zeile wurde nicht übernommen, damit keine "
+                                                                   "Zeichen verfälscht werden")
+                                                        .arg(where, trouble.what));
+            continue;
+        }
         if (rec.fields.size() != columns) {
             result.refused << lineMessage(rec.line, QStringLiteral("%1 statt %2 Spalten").arg(rec.fields.size()).arg(columns));
             continue;
         }
         QVariantList values;
+        QStringList notes;
         QString why;
-        if (!prepareRow(plan, kv, rec.fields, values, why)) {
+        if (!prepareRow(plan, kv, rec.fields, values, notes, why)) {
             result.refused << lineMessage(rec.line, why);
             continue;
         }
+        for (const auto& note : std::as_const(notes))
+            result.changed << lineMessage(rec.line, note);
         accepted << values;
+        acceptedLines << rec.line;
     }
     records.clear();
     if (accepted.isEmpty())
         return result;
 
-    // One transaction for keys and rows: the key counter and the customers are stored
-    // together or not at all. The keys are drawn before the appender opens, while the
-    // key field's index is still there; both join this transaction.
+    // Rows equal to a stored customer are taken all the same, and named: a file imported twice shows.
+    QSet<QString> stored;
+    if (!storedCustomerKeys(db, stored, result.error)) {
+        result.error = QStringLiteral("Die vorhandenen Kunden können nicht gelesen werden, es wurde kein Kunde übernommen: %1").arg(result.error);
+        result.changed.clear();
+        return result;
+    }
+    QList<qsizetype> sameAt;
+    for (const auto& f : kSameCustomerFields)
+        sameAt << plan.fields.indexOf(f);
+    for (qsizetype i = 0; i < accepted.size(); ++i) {
+        QStringList values;
+        for (qsizetype at : std::as_const(sameAt))
+            values << (at < 0 ? QString() : accepted.at(i).at(at).toString());
+        if (!stored.contains(sameCustomerKey(values)))
+            continue;
+        values.removeLast();  // the firm name only stands in for a missing name
+        values.removeAll(QString());
+        result.duplicates << lineMessage(acceptedLines.at(i), values.join(QStringLiteral(", ")));
+    }
+
+    // One short transaction for keys and rows: the key counter and the customers are stored
+    // together or not at all, and other workstations wait for the write lock only while the
+    // prepared rows are written. The keys are one block, taken before the appender opens.
     auto failed = [&](const QString& why) {
         result.error = QStringLiteral("Die Adressen können nicht gespeichert werden, es wurde kein Kunde übernommen: %1").arg(why);
+        result.changed.clear();
+        result.duplicates.clear();
         return result;
     };
     WriteTransaction tx(db.connection());
     if (!tx.isActive())
         return failed(tx.error());
-    QList<int> keys;
-    keys.reserve(accepted.size());
-    for (qsizetype i = 0; i < accepted.size(); ++i) {
-        const int key = db.newKey(kv.name, kv.keyField);
-        if (key <= 0)
-            return failed(db.lastError());
-        keys << key;
-    }
+    const int firstKey = db.newKeys(kv.name, kv.keyField, int(accepted.size()));
+    if (firstKey <= 0)
+        return failed(db.lastError());
     {
         BulkAppender appender(db, kv, QStringList{kv.keyField, QStringLiteral("KV_KNUEPF")} + plan.fields);
         if (!appender.isValid())
             return failed(appender.error());
         for (qsizetype i = 0; i < accepted.size(); ++i) {
-            QVariantList row{keys.at(i), keys.at(i)};
+            const int key = firstKey + int(i);
+            QVariantList row{key, key};
             row += accepted.at(i);
-            QStringList fieldErrors;
-            if (!appender.append(row, false, &fieldErrors))
+            if (!appender.append(row))
                 return failed(appender.error());
-            if (!fieldErrors.isEmpty())
-                return failed(fieldErrors.join(QStringLiteral("; ")));
         }
         if (!appender.commit())
             return failed(appender.error());

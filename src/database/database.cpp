@@ -264,10 +264,19 @@ bool Database::ensureFirstRows()
 
 int Database::newKey(const QString& alias, const QString& field)
 {
+    return newKeys(alias, field, 1);
+}
+
+int Database::newKeys(const QString& alias, const QString& field, int count)
+{
     const TableDef* t = tableDef(alias);
     const FieldDef* f = t ? t->field(field) : nullptr;
     if (!t || !f || f->type != FieldType::Integer) {
         m_error = QStringLiteral("Für %1.%2 werden keine Schlüssel vergeben.").arg(alias, field);
+        return 0;
+    }
+    if (count < 1) {
+        m_error = QStringLiteral("Für %1.%2 wurden %3 Schlüssel verlangt.").arg(alias, field).arg(count);
         return 0;
     }
     WriteTransaction tx(m_conn);
@@ -279,15 +288,16 @@ int Database::newKey(const QString& alias, const QString& field)
     // Taken-over or imported rows may carry keys beyond the counter: never hand those out again.
     const QVariant highest = m_conn.scalar(QStringLiteral("SELECT max(%1) FROM main.%2").arg(quoteIdent(f->name), quoteIdent(t->name)));
     const qint64 next = std::max(counter.toLongLong(), highest.toLongLong()) + 1;
-    if (next > std::numeric_limits<qint32>::max()) {
+    const qint64 last = next + count - 1;
+    if (last > std::numeric_limits<qint32>::max()) {
         m_error = QStringLiteral("Die Nummern der Tabelle %1 sind erschöpft.").arg(t->name);
         return 0;
     }
     bool ok;
     if (counter.isValid() && !counter.isNull())
-        ok = m_conn.exec(QStringLiteral("UPDATE main.\"NUMMER\" SET \"ID\" = ? WHERE \"ALIAS\" = ?"), {next, t->name});
+        ok = m_conn.exec(QStringLiteral("UPDATE main.\"NUMMER\" SET \"ID\" = ? WHERE \"ALIAS\" = ?"), {last, t->name});
     else
-        ok = m_conn.exec(QStringLiteral("INSERT INTO main.\"NUMMER\" (\"ALIAS\", \"ID\") VALUES (?, ?)"), {t->name, next});
+        ok = m_conn.exec(QStringLiteral("INSERT INTO main.\"NUMMER\" (\"ALIAS\", \"ID\") VALUES (?, ?)"), {t->name, last});
     if (!ok || !tx.commit()) {
         m_error = QStringLiteral("Es kann keine neue Nummer vergeben werden: %1").arg(ok ? tx.error() : m_conn.lastError());
         return 0;
@@ -419,7 +429,32 @@ BulkAppender::~BulkAppender()
     m_db.connection().execScript(QStringLiteral("PRAGMA cache_size=-7813"));
 }
 
-bool BulkAppender::append(const QVariantList& values, bool deleted, QStringList* fieldErrors)
+QVariant storedValue(const FieldDef& field, const QVariant& in, QString* note)
+{
+    QVariant typed;
+    QString error;
+    if (!normalizeValue(field, in, typed, &error)) {
+        if (note)
+            *note = error + QStringLiteral(" Das Feld blieb leer.");
+        return emptyValue(field);
+    }
+    if (!note)
+        return typed;
+    note->clear();
+    if (field.type == FieldType::Text && in.typeId() == QMetaType::QString) {
+        // Trailing blanks and NULs are padding, not text that was lost.
+        QString original = in.toString();
+        while (!original.isEmpty() && (original.back() == QLatin1Char(' ') || original.back() == QChar(0)))
+            original.chop(1);
+        if (typed.toString().size() < original.size())
+            *note = QStringLiteral("Der Text „%1“ ist länger als das Feld %2 (%3 Zeichen) und wurde gekürzt.")
+                        .arg(original, field.name)
+                        .arg(field.width);
+    }
+    return typed;
+}
+
+bool BulkAppender::append(const QVariantList& values, bool deleted, QStringList* notes)
 {
     if (!m_valid)
         return false;
@@ -427,14 +462,11 @@ bool BulkAppender::append(const QVariantList& values, bool deleted, QStringList*
         for (const auto& f : m_table.fields)
             m_empty << emptyValue(f);
     m_row = m_empty;
+    QString note;
     for (int p = 0; p < m_map.size() && p < values.size(); ++p) {
-        const FieldDef& f = m_table.fields[m_map[p]];
-        QVariant typed;
-        QString err;
-        if (normalizeValue(f, values[p], typed, &err))
-            m_row[m_map[p]] = typed;
-        else if (fieldErrors)
-            *fieldErrors << err;
+        m_row[m_map[p]] = storedValue(m_table.fields[m_map[p]], values[p], notes ? &note : nullptr);
+        if (notes && !note.isEmpty())
+            *notes << note;
     }
     m_insert.reset();
     int k = 1;

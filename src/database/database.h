@@ -54,6 +54,9 @@ public:
     // Next key for a table's key field, unique across processes and never handed out twice,
     // also after marked rows were packed away. 0 and lastError() on failure.
     int newKey(const QString& alias, const QString& field);
+    // The first of count consecutive keys, all taken in one write transaction (an import's
+    // rows): unique across processes like newKey. 0 and lastError() on failure.
+    int newKeys(const QString& alias, const QString& field, int count);
 
     // Removes the marked rows of a table for good and renumbers the physical record numbers.
     bool pack(const QString& table);
@@ -72,6 +75,12 @@ private:
     QString m_error;
 };
 
+// The value a bulk write stores for in: as normalizeValue makes it, but a value that does not
+// fit leaves the field empty instead of refusing the row. When the stored value differs from
+// in (refused, or a text cut at the field width), note gets one German sentence naming the
+// field and the value; otherwise note is left empty.
+QVariant storedValue(const FieldDef& field, const QVariant& in, QString* note);
+
 // Appends many rows to one table in one transaction: the take-over, imports, benchmarks.
 class BulkAppender {
 public:
@@ -80,9 +89,9 @@ public:
     bool isValid() const { return m_valid; }
     QString error() const { return m_error; }
     // values in the order of the fields given to the constructor (default: all fields of the table).
-    // Each value is checked; a value that does not fit is refused with fieldErrors filled
-    // (one message per field) and the field left empty. Returns false only when the row could not be written.
-    bool append(const QVariantList& values, bool deleted = false, QStringList* fieldErrors = nullptr);
+    // Each value is stored as storedValue() makes it; notes get its sentence for every value
+    // changed on the way in. Returns false only when the row could not be written.
+    bool append(const QVariantList& values, bool deleted = false, QStringList* notes = nullptr);
     bool commit();
     int count() const { return m_count; }
 

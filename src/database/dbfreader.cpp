@@ -189,7 +189,8 @@ struct DbfReader::Private {
     bool openMemo();
     bool readMemo(quint64 block, QByteArray& out, QString& why);
     bool readDbtText(qint64 offset, QByteArray& out);
-    bool decode(const FieldInfo& info, const char* rec, QVariant& value, QString& why);
+    // why: the record cannot be read; lost: the value is given as empty, the file's bytes were no value.
+    bool decode(const FieldInfo& info, const char* rec, QVariant& value, QString& why, QString& lost);
     bool bitSet(const char* rec, int bit) const;
 };
 
@@ -508,7 +509,7 @@ bool DbfReader::Private::bitSet(const char* rec, int bit) const
     return (quint8(flags[bit / 8]) >> (bit % 8)) & 1;
 }
 
-bool DbfReader::Private::decode(const FieldInfo& info, const char* rec, QVariant& value, QString& why)
+bool DbfReader::Private::decode(const FieldInfo& info, const char* rec, QVariant& value, QString& why, QString& lost)
 {
     const DbfField& f = info.field;
     const QByteArrayView raw(rec + 1 + f.offset, f.length);
@@ -564,6 +565,8 @@ bool DbfReader::Private::decode(const FieldInfo& info, const char* rec, QVariant
         // Overflow is stored as asterisks; the value is lost, so it counts as empty.
         if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             value = QVariant();
+            if (text.contains('*'))
+                lost = QStringLiteral("war zu groß für das Feld und ist in der Datei nur als Sternchen gespeichert");
             return true;
         }
         QByteArray number = text.toByteArray();
@@ -589,6 +592,9 @@ bool DbfReader::Private::decode(const FieldInfo& info, const char* rec, QVariant
             if (!date.isValid())
                 date = QDate();
         }
+        // Some writers leave an empty date as zeros.
+        if (!date.isValid() && !text.isEmpty() && !std::all_of(text.begin(), text.end(), [](char c) { return c == '0'; }))
+            lost = QStringLiteral("ist kein gültiges Datum");
         value = date;
         return true;
     }
@@ -601,6 +607,8 @@ bool DbfReader::Private::decode(const FieldInfo& info, const char* rec, QVariant
             if (date.isValid() && date.year() >= 1 && date.year() <= 9999)
                 stamp = QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms), Qt::UTC);
         }
+        if (!stamp.isValid() && !trimRight(raw).isEmpty())
+            lost = QStringLiteral("ist keine gültige Zeitangabe");
         value = stamp;
         return true;
     }
@@ -685,10 +693,12 @@ int DbfReader::fieldIndex(const QString& name) const
     return -1;
 }
 
-bool DbfReader::readRecord(int i, QVariantList& values, bool& deleted)
+bool DbfReader::readRecord(int i, QVariantList& values, bool& deleted, QList<DbfLostValue>* lost)
 {
     values.clear();
     deleted = false;
+    if (lost)
+        lost->clear();
     if (!d->open)
         return d->fail(QStringLiteral("Es ist keine Tabelle geöffnet."));
     if (i < 0 || i >= d->recordCount)
@@ -705,13 +715,21 @@ bool DbfReader::readRecord(int i, QVariantList& values, bool& deleted)
     for (int k : d->visible) {
         const FieldInfo& info = d->all[k];
         QVariant value;
-        QString why;
-        if (!d->decode(info, rec, value, why)) {
+        QString why, lostWhy;
+        if (!d->decode(info, rec, value, why, lostWhy)) {
             values.clear();
+            if (lost)
+                lost->clear();
             if (!why.endsWith(u'.'))
                 why += u'.';
             return d->fail(QStringLiteral("Datensatz %1, Feld %2 der Tabellendatei %3: %4")
                                .arg(QString::number(i + 1), info.field.name, native(d->path), why));
+        }
+        if (lost && !lostWhy.isEmpty()) {
+            const QByteArrayView raw(rec + 1 + info.field.offset, info.field.length);
+            const QString stored = info.field.type == 'T' ? QString::fromLatin1(raw.toByteArray().toHex(' '))
+                                                          : decodeSingleByte(trimBoth(raw), d->codePage);
+            lost->append(DbfLostValue{int(values.size()), stored, lostWhy});
         }
         values.append(value);
     }

@@ -22,6 +22,14 @@ struct DbfField {
     quint8 flags = 0;  // VFP field flags: 0x01 system, 0x02 nullable, 0x04 binary
 };
 
+// A value the file holds in a form that cannot be kept (an impossible date, a number that
+// overflowed into asterisks): readRecord gives it as empty and names it here.
+struct DbfLostValue {
+    int field = -1;   // index into fields()
+    QString stored;   // the field's bytes as they stand in the file
+    QString why;      // German, completing "Der Wert „…“ im Feld X …": "ist kein gültiges Datum"
+};
+
 class DbfReader {
 public:
     DbfReader();
@@ -56,6 +64,8 @@ public:
     //  I -> int; Y -> double (int64 / 10000); B -> double in VFP tables, memo bytes in dBase
     //  D -> QDate (blank or invalid -> null QDate)
     //  T -> QDateTime, wall-clock time as stored, given as UTC so no DST shift alters it
+    //       (blank or invalid -> null QDateTime)
+    //  Asterisks, an invalid date or time, given as empty, are listed in lost when it is given.
     //  L -> bool (T,t,Y,y true; anything else false)
     //  M -> QString from the memo file (QByteArray for binary memos, flag 0x04)
     //  G, P, W -> QByteArray from the memo file; block 0 / blank -> empty
@@ -63,7 +73,7 @@ public:
     //  A field whose bit in _NullFlags is set gives QVariant().
     // deleted = true when the record's flag byte is '*'.
     // Returns false with error() on a read or decode failure (e.g. memo block outside the memo file).
-    bool readRecord(int i, QVariantList& values, bool& deleted);
+    bool readRecord(int i, QVariantList& values, bool& deleted, QList<DbfLostValue>* lost = nullptr);
 
 private:
     struct Private;

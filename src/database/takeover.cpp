@@ -4,6 +4,7 @@
 #include "schema.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 
 namespace talvika {
@@ -11,6 +12,32 @@ namespace talvika {
 namespace {
 
 constexpr int kMaxValueReports = 200;  // per table, so a broken file cannot flood the report
+
+// The changed values of one table, "KV, Satz 7: …", up to the limit.
+class ChangedValues {
+public:
+    ChangedValues(TakeoverReport& report, const QString& table) : m_report(report), m_table(table) {}
+    ~ChangedValues()
+    {
+        if (m_count > kMaxValueReports)
+            m_report.changed << QStringLiteral("%1: %2 weitere Werte wurden geändert.").arg(m_table).arg(m_count - kMaxValueReports);
+    }
+    void add(int row, const QString& what)
+    {
+        if (m_count++ < kMaxValueReports)
+            m_report.changed << QStringLiteral("%1, Satz %2: %3").arg(m_table).arg(row).arg(what);
+    }
+    void add(int row, const QStringList& what)
+    {
+        for (const auto& w : what)
+            add(row, w);
+    }
+
+private:
+    TakeoverReport& m_report;
+    QString m_table;
+    int m_count = 0;
+};
 
 // Field names of the earlier table -> index of our field. A name longer than 10
 // characters stands in a table file cut to its first 10: it matches the one field that begins with it.
@@ -53,6 +80,8 @@ QString TakeoverReport::text() const
         l << QStringLiteral("Abgebrochen mit Esc. Nicht übernommen wurden die Tabellen: %1").arg(notTaken.join(QStringLiteral(", ")));
     if (!failures.isEmpty())
         l << QStringLiteral("Fehler:") << failures;
+    if (!changed.isEmpty())
+        l << QStringLiteral("Geänderte Werte:") << changed;
     return l.join(QLatin1Char('\n'));
 }
 
@@ -97,6 +126,10 @@ TakeoverReport DataTakeover::run(const Progress& progress, const Cancelled& canc
         return report;
     }
     const QString sqliteFile = findFile(QString::fromLatin1(Database::kFileName));
+    SqliteConnection earlier;
+    QStringList earlierTables;
+    if (!sqliteFile.isEmpty() && !openEarlierDatabase(earlier, sqliteFile, earlierTables, report))
+        return report;
     const QStringList tables = m_target.tables();
     for (int i = 0; i < tables.size(); ++i) {
         const QString& table = tables[i];
@@ -105,22 +138,27 @@ TakeoverReport DataTakeover::run(const Progress& progress, const Cancelled& canc
             continue;
         int rows = 0;
         bool attempted = false;
+        bool taken = false;
         if (!sqliteFile.isEmpty()) {
-            if (progress)
-                progress(QStringLiteral("Bearbeite Tabelle ") + table);
-            attempted = true;
-            takeFromSqlite(table, report, rows);
+            if (earlierTables.contains(table.toUpper())) {
+                if (progress)
+                    progress(QStringLiteral("Bearbeite Tabelle ") + table);
+                attempted = true;
+                taken = takeFromSqlite(earlier, table, report, rows);
+            }
         } else {
             const QString file = findFile(table + QStringLiteral(".DBF"));
             if (!file.isEmpty()) {
                 if (progress)
                     progress(QStringLiteral("Bearbeite Tabelle ") + QFileInfo(file).fileName().toUpper());
                 attempted = true;
-                takeFromDbf(table, file, report, rows);
+                taken = takeFromDbf(table, file, report, rows);
             }
         }
         if (attempted) {
-            report.taken << QStringLiteral("%1: %2 Datensätze").arg(table).arg(rows);
+            if (taken)
+                report.taken << (rows == 1 ? QStringLiteral("%1: 1 Datensatz").arg(table)
+                                           : QStringLiteral("%1: %2 Datensätze").arg(table).arg(rows));
             if (cancelled && cancelled()) {
                 report.cancelled = true;
                 for (int j = i + 1; j < tables.size(); ++j)
@@ -159,28 +197,36 @@ bool DataTakeover::takeFromDbf(const QString& tableName, const QString& file, Ta
         report.failures << QStringLiteral("%1: %2").arg(tableName, appender.error());
         return false;
     }
-    int valueReports = 0;
+    ChangedValues changed(report, tableName);
+    int read = 0;
     QVariantList values, picked;
+    QList<DbfLostValue> lost;
     for (int r = 0; r < reader.recordCount(); ++r) {
         bool deleted = false;
-        if (!reader.readRecord(r, values, deleted)) {
+        if (!reader.readRecord(r, values, deleted, &lost)) {
             report.failures << QStringLiteral("%1, Satz %2: %3").arg(tableName).arg(r + 1).arg(reader.error());
             continue;
         }
+        ++read;
+        for (const auto& l : lost)
+            if (map[l.field] >= 0)
+                changed.add(r + 1, QStringLiteral("Der Wert „%1“ im Feld %2 %3. Das Feld blieb leer.")
+                                       .arg(l.stored, table->fields[map[l.field]].name, l.why));
         picked.clear();
         for (int p : sourcePos)
             picked << values.value(p);
-        QStringList fieldErrors;
-        if (!appender.append(picked, deleted, &fieldErrors)) {
+        QStringList notes;
+        if (!appender.append(picked, deleted, &notes)) {
             report.failures << QStringLiteral("%1: %2").arg(tableName, appender.error());
             return false;  // the appender's transaction rolls the table back
         }
-        for (const auto& e : fieldErrors)
-            if (valueReports++ < kMaxValueReports)
-                report.failures << QStringLiteral("%1, Satz %2: %3 Das Feld blieb leer.").arg(tableName).arg(r + 1).arg(e);
+        changed.add(r + 1, notes);
     }
-    if (valueReports > kMaxValueReports)
-        report.failures << QStringLiteral("%1: %2 weitere Werte passten nicht.").arg(tableName).arg(valueReports - kMaxValueReports);
+    if (read != reader.headerRecordCount())
+        report.failures << QStringLiteral("%1: Die Tabellendatei %2 ist unvollständig: laut Tabellenkopf %3 Datensätze, gelesen %4.")
+                               .arg(tableName, QDir::toNativeSeparators(file))
+                               .arg(reader.headerRecordCount())
+                               .arg(read);
     if (!appender.commit()) {
         report.failures << QStringLiteral("%1: %2").arg(tableName, appender.error());
         return false;
@@ -189,19 +235,42 @@ bool DataTakeover::takeFromDbf(const QString& tableName, const QString& file, Ta
     return true;
 }
 
-bool DataTakeover::takeFromSqlite(const QString& tableName, TakeoverReport& report, int& rows)
+bool DataTakeover::openEarlierDatabase(SqliteConnection& src, const QString& path, QStringList& tables, TakeoverReport& report)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!src.open(path, false, Database::kBusyTimeoutMs)) {
+        report.failures << QStringLiteral("Die bisherige Datenbank %1 kann nicht geöffnet werden: %2").arg(shown, src.lastError());
+        return false;
+    }
+    // A file that is no database, or a damaged one, fails here already; it is not a database without tables.
+    Statement st(src, QStringLiteral("SELECT upper(name) FROM main.sqlite_master WHERE type = 'table'"));
+    while (st.step())
+        tables << st.text(0);
+    if (!st.error().isEmpty()) {
+        report.failures << QStringLiteral("Die bisherige Datenbank %1 ist beschädigt oder keine Datenbank; es wurde nichts übernommen: %2")
+                               .arg(shown, st.error());
+        return false;
+    }
+    const QStringList ours = m_target.tables();
+    const bool any = std::any_of(ours.cbegin(), ours.cend(), [&](const QString& t) { return tables.contains(t.toUpper()); });
+    if (!any) {
+        report.failures << QStringLiteral("Die bisherige Datenbank %1 ist leer oder enthält keine Tabellen dieses Programms; "
+                                          "es wurde nichts übernommen.")
+                               .arg(shown);
+        return false;
+    }
+    return true;
+}
+
+bool DataTakeover::takeFromSqlite(SqliteConnection& src, const QString& tableName, TakeoverReport& report, int& rows)
 {
     const TableDef* table = tableDef(tableName);
     if (!table)
         return false;
-    SqliteConnection src;
-    const QString path = findFile(QString::fromLatin1(Database::kFileName));
-    if (!src.open(path, false, Database::kBusyTimeoutMs)) {
-        report.failures << QStringLiteral("%1: die bisherige Datenbank kann nicht geöffnet werden: %2").arg(tableName, src.lastError());
+    const auto readFailed = [&](const QString& why) {
+        report.failures << QStringLiteral("%1: Die Tabelle kann aus der bisherigen Datenbank nicht gelesen werden: %2").arg(tableName, why);
         return false;
-    }
-    if (src.scalar(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type='table' AND upper(name)=upper(?)"), {tableName}).toInt() == 0)
-        return false;  // the earlier database lacks the table: it stays empty
+    };
     QStringList names;
     bool hasDeleted = false;
     {
@@ -214,6 +283,8 @@ bool DataTakeover::takeFromSqlite(const QString& tableName, TakeoverReport& repo
             else if (!n.startsWith(QLatin1Char('_')))
                 names << n;
         }
+        if (!info.error().isEmpty())
+            return readFailed(info.error());
     }
     const QList<int> map = matchFields(*table, names, nullptr);
     QStringList targetFields, sourceCols;
@@ -232,30 +303,25 @@ bool DataTakeover::takeFromSqlite(const QString& tableName, TakeoverReport& repo
     Statement sel(src, QStringLiteral("SELECT %1, %2 FROM main.%3 ORDER BY rowid")
                            .arg(sourceCols.join(QStringLiteral(", ")), hasDeleted ? QStringLiteral("\"_DELETED\"") : QStringLiteral("0"),
                                 quoteIdent(tableName)));
-    if (!sel.isValid()) {
-        report.failures << QStringLiteral("%1: %2").arg(tableName, sel.error());
-        return false;
-    }
-    int r = 0, valueReports = 0;
+    if (!sel.isValid())
+        return readFailed(sel.error());
+    ChangedValues changed(report, tableName);
+    int r = 0;
     QVariantList values;
     while (sel.step()) {
         ++r;
         values.clear();
         for (int i = 0; i < sourceCols.size(); ++i)
             values << sel.value(i);
-        QStringList fieldErrors;
-        if (!appender.append(values, sel.int64(int(sourceCols.size())) != 0, &fieldErrors)) {
+        QStringList notes;
+        if (!appender.append(values, sel.int64(int(sourceCols.size())) != 0, &notes)) {
             report.failures << QStringLiteral("%1: %2").arg(tableName, appender.error());
             return false;
         }
-        for (const auto& e : fieldErrors)
-            if (valueReports++ < kMaxValueReports)
-                report.failures << QStringLiteral("%1, Satz %2: %3 Das Feld blieb leer.").arg(tableName).arg(r).arg(e);
+        changed.add(r, notes);
     }
-    if (!sel.error().isEmpty()) {
-        report.failures << QStringLiteral("%1: %2").arg(tableName, sel.error());
-        return false;
-    }
+    if (!sel.error().isEmpty())
+        return readFailed(sel.error());
     if (!appender.commit()) {
         report.failures << QStringLiteral("%1: %2").arg(tableName, appender.error());
         return false;

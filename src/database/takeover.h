@@ -11,13 +11,17 @@
 namespace talvika {
 
 class Database;
+class SqliteConnection;
 
 struct TakeoverReport {
-    QStringList taken;       // "KV: 120 Datensätze"
+    QStringList taken;       // tables read in full: "KV: 120 Datensätze"
     QStringList notTaken;    // tables left out after Esc
-    QStringList failures;    // tables and values that failed
+    QStringList failures;    // tables and rows that could not be read or written
+    QStringList changed;     // values changed on the way in: cut at the field width or left empty
     bool cancelled = false;
-    bool complete() const { return !cancelled && failures.isEmpty(); }
+    // Every row of every table was read and stored; values may have changed (see changed).
+    bool allRowsTaken() const { return !cancelled && failures.isEmpty(); }
+    bool complete() const { return allRowsTaken() && changed.isEmpty(); }
     QString text() const;    // German summary for the user
 };
 
@@ -39,7 +43,8 @@ public:
 
 private:
     bool takeFromDbf(const QString& table, const QString& file, TakeoverReport& report, int& rows);
-    bool takeFromSqlite(const QString& table, TakeoverReport& report, int& rows);
+    bool openEarlierDatabase(SqliteConnection& src, const QString& path, QStringList& tables, TakeoverReport& report);
+    bool takeFromSqlite(SqliteConnection& src, const QString& table, TakeoverReport& report, int& rows);
     QString findFile(const QString& name) const;
 
     Database& m_target;

@@ -330,6 +330,8 @@ void oApp::FremdDatenImport(QWidget* parent)
     if (file.isEmpty())
         return;
     const CsvImportResult r = importCustomersFromCsv(m_db, file);
+    if (r.imported > 0)
+        Q_EMIT customersImported();
     if (!r.error.isEmpty())
         Dialogs::warning(parent, oVar.cProgName, r.error);
     else
@@ -362,22 +364,38 @@ void oApp::AltDatenImport(QWidget* parent)
         Dialogs::warning(parent, oVar.cProgName, m_error);
         return;
     }
+    const QString saved = QStringLiteral("\n\nDie bisherige Datenbank wurde gesichert als %1.").arg(QDir::toNativeSeparators(backup));
+    // Emptying and filling are one transaction: after a failed read the stored data stays as it was.
+    TakeoverReport r;
     {
         WriteTransaction tx(m_db.connection());
         bool ok = tx.isActive();
         for (const auto& t : m_db.tables())
             if (t != QLatin1String("FORMPOS"))  // window positions belong to this installation
                 ok = ok && m_db.connection().exec(QStringLiteral("DELETE FROM main.%1").arg(quoteIdent(t)));
-        if (!ok || !tx.commit()) {
+        if (!ok) {
             Dialogs::warning(parent, oVar.cProgName, QStringLiteral("Die vorhandenen Daten können nicht ersetzt werden: %1").arg(m_db.connection().lastError()));
             return;
         }
+        DataTakeover takeover(m_db, folder);
+        r = takeover.run();
+        if (!r.allRowsTaken()) {
+            tx.rollback();
+            Dialogs::warning(parent, oVar.cProgName,
+                             r.text() + QStringLiteral("\n\nDie vorhandenen Daten wurden nicht ersetzt.") + saved);
+            return;
+        }
+        const bool firstRows = m_db.ensureFirstRows();
+        if (!firstRows || !tx.commit()) {
+            const QString why = firstRows ? tx.error() : m_db.lastError();
+            tx.rollback();
+            Dialogs::warning(parent, oVar.cProgName,
+                             QStringLiteral("Die Daten können nicht gespeichert werden: %1\n\nDie vorhandenen Daten wurden nicht ersetzt.").arg(why) + saved);
+            return;
+        }
     }
-    DataTakeover takeover(m_db, folder);
-    const TakeoverReport r = takeover.run();
-    m_db.ensureFirstRows();
     LoadKonstant();
-    Dialogs::info(parent, oVar.cProgName, r.text() + QStringLiteral("\n\nDie bisherige Datenbank wurde gesichert als %1.").arg(QDir::toNativeSeparators(backup)));
+    Dialogs::info(parent, oVar.cProgName, r.text() + saved);
 }
 
 QVariant oApp::objectValue(const QString& object, const QString& property) const

@@ -96,6 +96,10 @@ public:
     // Reads a value of the application's objects for bound controls ("oKonstant", "NAME1").
     QVariant objectValue(const QString& object, const QString& property) const;
 
+Q_SIGNALS:
+    // New customers were stored by an import; open customer windows read their rows again.
+    void customersImported();
+
 private:
     Database m_db;
     std::unique_ptr<DataSession> m_main;

@@ -371,26 +371,20 @@ void TestAddressBook::firstColumnsStayInView()
 
 void TestAddressBook::menuOpensTheFormsOnce()
 {
-    QTemporaryDir dir;
-    {
-        Startup s(dir.path());
-        s.splashMs = 0;
-        s.registerScreens = registerAddressBook;
-        QVERIFY(s.prepare());
-        MainWindow* w = s.mainWindow();
-        for (const auto& [bar, form] : QList<QPair<QString, QString>>{{"barKunden", "frmKunden"}, {"barPartner", "frmPartner"}, {"barInst", "frmInst"}}) {
-            QAction* a = w->action(bar);
-            QVERIFY(a->isEnabled());
-            a->trigger();
-            a->trigger();
-            int count = 0;
-            for (QMdiSubWindow* sub : w->area()->subWindowList())
-                count += sub->objectName() == form;
-            QCOMPARE(count, 1);
-        }
-        QVERIFY(w->toolbar()->findChild<QAction*>("Cmd2")->isEnabled());
+    talvika::test::StartedApp started;
+    QVERIFY(started.start());
+    MainWindow* w = started.window();
+    for (const auto& [bar, form] : QList<QPair<QString, QString>>{{"barKunden", "frmKunden"}, {"barPartner", "frmPartner"}, {"barInst", "frmInst"}}) {
+        QAction* a = w->action(bar);
+        QVERIFY(a->isEnabled());
+        a->trigger();
+        a->trigger();
+        int count = 0;
+        for (QMdiSubWindow* sub : w->area()->subWindowList())
+            count += sub->objectName() == form;
+        QCOMPARE(count, 1);
     }
-    delete goApp;
+    QVERIFY(w->toolbar()->findChild<QAction*>("Cmd2")->isEnabled());
 }
 
 void TestAddressBook::leavingAConflictingRowSaysSo()

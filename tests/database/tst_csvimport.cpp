@@ -21,6 +21,18 @@ bool putBytes(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+// Writes the bytes as adressen.csv into the test's folder and imports the file.
+CsvImportResult importCsv(TestDb& t, const QByteArray& bytes)
+{
+    const QString path = t.dir.filePath(QStringLiteral("adressen.csv"));
+    if (!putBytes(path, bytes)) {
+        CsvImportResult failed;
+        failed.error = QStringLiteral("the test cannot write ") + path;
+        return failed;
+    }
+    return importCustomersFromCsv(t.db, path);
+}
+
 QByteArray utf8(const char* text)
 {
     return QByteArray(text);
@@ -76,6 +88,11 @@ private Q_SLOTS:
     void refusesFile();
     void keysContinueAfterExistingCustomers();
     void writeFailureStoresNothing();
+    void changedValuesKeepTheRow_data();
+    void changedValuesKeepTheRow();
+    void encodingDecidedOnTheWholeFile_data();
+    void encodingDecidedOnTheWholeFile();
+    void rowsEqualToStoredCustomersAreListed();
     void summaryText();
 };
 
@@ -167,10 +184,7 @@ void TestCsvImport::importsFile()
     QFETCH(QByteArray, bytes);
     QFETCH(QVariantList, expected);
     TestDb t;
-    const QString path = t.dir.filePath(QStringLiteral("adressen.csv"));
-    QVERIFY(putBytes(path, bytes));
-
-    const CsvImportResult r = importCustomersFromCsv(t.db, path);
+    const CsvImportResult r = importCsv(t, bytes);
     QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
     QCOMPARE(r.refused.join("|"), QString());
     QCOMPARE(r.imported, expected.size());
@@ -217,10 +231,7 @@ void TestCsvImport::refusesRows()
                                   "Gans;Gustav;;\n");                       // 12
     text.replace(QLatin1Char('\n'), lineEnd);
     TestDb t;
-    const QString path = t.dir.filePath(QStringLiteral("adressen.csv"));
-    QVERIFY(putBytes(path, text.toUtf8()));
-
-    const CsvImportResult r = importCustomersFromCsv(t.db, path);
+    const CsvImportResult r = importCsv(t, text.toUtf8());
     QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
     QString dateError;
     QVariant ignored;
@@ -228,26 +239,30 @@ void TestCsvImport::refusesRows()
     const QStringList expectedRefusals{
         QStringLiteral("Zeile 4: kein Name"),
         QStringLiteral("Zeile 5: 3 statt 4 Spalten"),
-        QStringLiteral("Zeile 6: ") + dateError,
         QStringLiteral("Zeile 10: 5 statt 4 Spalten"),
         QStringLiteral("Zeile 11: ein Anführungszeichen wird bis zum Ende der Datei nicht geschlossen; "
                        "die Zeilen 11 bis 12 wurden deshalb nicht übernommen"),
     };
     QCOMPARE(r.refused, expectedRefusals);
-    QCOMPARE(r.imported, 2);
+    // A date that does not exist keeps its row; the field stays empty and the line is named.
+    QCOMPARE(r.changed, QStringList{QStringLiteral("Zeile 6: ") + dateError + QStringLiteral(" Das Feld blieb leer.")});
+    QCOMPARE(r.imported, 3);
 
     const QList<QVariantMap> rows = customers(t.db);
-    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[0].value("NACHNAME").toString(), QStringLiteral("Adam"));
     QCOMPARE(rows[0].value("ANMERKUNG").toString(), QStringLiteral("eins") + lineEnd + QStringLiteral("zwei"));
     QCOMPARE(rows[0].value("GEBURTSTAG").toDate(), QDate(1960, 2, 1));
-    QCOMPARE(rows[1].value("NACHNAME").toString(), QStringLiteral("Dorn"));
-    QCOMPARE(rows[1].value("RECNO").toInt(), 2);
+    QCOMPARE(rows[1].value("NACHNAME").toString(), QStringLiteral("Cäsar"));
+    QCOMPARE(rows[1].value("GEBURTSTAG").toDate(), QDate());
+    QCOMPARE(rows[2].value("NACHNAME").toString(), QStringLiteral("Dorn"));
+    QCOMPARE(rows[2].value("RECNO").toInt(), 3);
 
     const QString summary = r.summary();
-    QVERIFY2(summary.startsWith(QStringLiteral("2 Adressen wurden als Kunden übernommen.\n5 Zeilen wurden nicht übernommen:\n"
+    QVERIFY2(summary.startsWith(QStringLiteral("3 Adressen wurden als Kunden übernommen.\n4 Zeilen wurden nicht übernommen:\n"
                                                "Zeile 4: kein Name\n")),
              qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("\n1 Wert wurde beim Übernehmen geändert:\nZeile 6: ")), qPrintable(summary));
 }
 
 void TestCsvImport::refusesFile_data()
@@ -352,6 +367,127 @@ void TestCsvImport::writeFailureStoresNothing()
     QCOMPARE(customers(t.db).size(), 5);
 }
 
+void TestCsvImport::changedValuesKeepTheRow_data()
+{
+    QTest::addColumn<QString>("cell");      // the one value of the second column, line 3
+    QTest::addColumn<QString>("column");    // its heading
+    QTest::addColumn<QString>("field");     // the customer field it goes to
+    QTest::addColumn<QVariant>("stored");   // what the field holds afterwards
+
+    const QString longName = QStringLiteral("Müller-Lüdenscheidt-Oberhausen-Sterkrade von der Aue");
+    QTest::newRow("text longer than the field") << longName << "Vorname" << "VORNAME" << QVariant(longName.left(40));
+    QTest::newRow("postcode of six digits") << "123456" << "PLZ" << "PLZ_ORT" << QVariant(QStringLiteral("12345"));
+    QTest::newRow("date that does not exist, compact") << "20240231" << "Geburtstag" << "GEBURTSTAG" << QVariant(QDate());
+    QTest::newRow("date that does not exist, German") << "31.04.1980" << "Geburtstag" << "GEBURTSTAG" << QVariant(QDate());
+    QTest::newRow("text in the date column") << "Mitte Mai" << "Geburtstag" << "GEBURTSTAG" << QVariant(QDate());
+}
+
+void TestCsvImport::changedValuesKeepTheRow()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, column);
+    QFETCH(QString, field);
+    QFETCH(QVariant, stored);
+    TestDb t;
+    const CsvImportResult r = importCsv(t, QStringLiteral("Nachname;%1\nErster;\nZweiter;%2\nDritter;\n").arg(column, cell).toUtf8());
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.refused, QStringList());
+    QCOMPARE(r.imported, 3);
+    QCOMPARE(r.changed.size(), 1);
+    const QString note = r.changed.first();
+    QVERIFY2(note.startsWith(QStringLiteral("Zeile 3: ")) && note.contains(field) && note.contains(QStringLiteral("„") + cell + QStringLiteral("“")),
+             qPrintable(note));
+    QVERIFY2(r.summary().contains(note), qPrintable(r.summary()));
+
+    const QList<QVariantMap> rows = customers(t.db);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[1].value("NACHNAME").toString(), QStringLiteral("Zweiter"));
+    if (stored.typeId() == QMetaType::QDate)
+        QCOMPARE(rows[1].value(field).toDate(), stored.toDate());
+    else
+        QCOMPARE(rows[1].value(field).toString(), stored.toString());
+}
+
+void TestCsvImport::encodingDecidedOnTheWholeFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("names");    // the customers stored, in file order
+    QTest::addColumn<QStringList>("refused");  // beginnings of the refusals
+    QTest::addColumn<QString>("error");        // part of the file's error, or empty
+
+    // One Windows byte (ö as 0xF6) in a UTF-8 file: the UTF-8 lines stay UTF-8, the odd one is named.
+    QTest::newRow("UTF-8 with one Windows byte")
+        << utf8("Nachname;Ort\nMüller;Köln\nSchr\xF6" "der;Bonn\nWeiß;Gießen\n")
+        << QStringList{"Müller", "Weiß"} << QStringList{"Zeile 3: "} << QString();
+    QTest::newRow("UTF-8 with a Windows byte inside a quoted note")
+        << utf8("Nachname;Notizen\nJäger;\"erste\nzweite \xE4\"\nBöhm;\n")
+        << QStringList{"Böhm"} << QStringList{"Zeile 2: "} << QString();
+    // A Windows file where „ß“ followed by a closing quote (DF 93) happens to be a UTF-8 sequence.
+    QTest::newRow("Windows-1252 with one UTF-8 look-alike")
+        << cp1252(QStringLiteral("Nachname;Firma\r\nMüller;Öl & Gas\r\nKöhler;„Groß“\r\nJäger;Süd\r\n"))
+        << QStringList{"Müller", "Jäger"} << QStringList{"Zeile 3: "} << QString();
+    QTest::newRow("the heading holds the odd byte")
+        << utf8("Nachname;Stra\xDF" "e\nMüller;Weg 1\n") << QStringList() << QStringList() << QStringLiteral("Zeile 1");
+    QTest::newRow("marked UTF-8 names the broken line")
+        << utf8("\xEF\xBB\xBFNachname\nMeier\nM\xFCller\n") << QStringList() << QStringList() << QStringLiteral("Zeile 3");
+}
+
+void TestCsvImport::encodingDecidedOnTheWholeFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, error);
+    TestDb t;
+    const CsvImportResult r = importCsv(t, bytes);
+    if (!error.isEmpty()) {
+        QVERIFY2(r.error.contains(error), qPrintable(r.error));
+        QCOMPARE(customers(t.db).size(), 0);
+        return;
+    }
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.refused.size(), refused.size());
+    for (int i = 0; i < refused.size(); ++i)
+        QVERIFY2(r.refused[i].startsWith(refused[i]) && r.refused[i].contains(QStringLiteral("UTF-8")), qPrintable(r.refused[i]));
+    QStringList stored;
+    for (const auto& row : customers(t.db))
+        stored << row.value("NACHNAME").toString();
+    QCOMPARE(stored, names);
+}
+
+void TestCsvImport::rowsEqualToStoredCustomersAreListed()
+{
+    TestDb t;
+    {
+        DataSession s(t.db, CompareMode::Exact);
+        QVERIFY(s.openTable("KV"));
+        QVERIFY(t.add(s, "KV", {{"NACHNAME", "Müller"}, {"VORNAME", "Hans"}, {"STRASSE", "Hauptstraße 5"}, {"PLZ_ORT", "01067"}}) > 0);
+        QVERIFY(t.add(s, "KV", {{"NACHNAME", "Weg"}, {"VORNAME", "Wanda"}}) > 0);
+        s.cursor("KV")->markDeleted();  // a marked customer is no longer there
+    }
+    const QByteArray file = utf8("Nachname;Vorname;Straße;PLZ;Ort\n"
+                                 "Müller;Hans;Hauptstraße 5;01067;Dresden\n"  // 2: the stored one, another town
+                                 "MÜLLER;hans;Hauptstraße 5;01067;\n"         // 3: the same, in capitals
+                                 "Müller;Hans;Hauptstraße 7;01067;\n"         // 4: another house
+                                 "Müller;Hanna;Hauptstraße 5;01067;\n"        // 5: another first name
+                                 "Weg;Wanda;;;\n");                           // 6: equals only the marked row
+
+    CsvImportResult r = importCsv(t, file);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.imported, 5);  // listed, not refused
+    QCOMPARE(r.duplicates, (QStringList{QStringLiteral("Zeile 2: Müller, Hans, Hauptstraße 5, 01067"),
+                                        QStringLiteral("Zeile 3: MÜLLER, hans, Hauptstraße 5, 01067")}));
+    QVERIFY2(r.summary().contains(QStringLiteral("2 Zeilen gleichen einem vorhandenen Kunden (Nachname, Vorname, Straße, PLZ) "
+                                                 "und wurden trotzdem übernommen:\nZeile 2: Müller, Hans, Hauptstraße 5, 01067\n")),
+             qPrintable(r.summary()));
+
+    // The same file again: every row is noticed.
+    r = importCsv(t, file);
+    QCOMPARE(r.imported, 5);
+    QCOMPARE(r.duplicates.size(), 5);
+    QCOMPARE(customers(t.db).size(), 11);
+}
+
 void TestCsvImport::summaryText()
 {
     CsvImportResult one;
@@ -371,6 +507,19 @@ void TestCsvImport::summaryText()
     QCOMPARE(lines[1], QStringLiteral("60 Zeilen wurden nicht übernommen:"));
     QCOMPARE(lines[2], QStringLiteral("Zeile 2: kein Name"));
     QCOMPARE(lines.last(), QStringLiteral("… und 10 weitere."));
+
+    // Changed values and rows equal to stored customers follow, each list with its own heading and limit.
+    CsvImportResult noted;
+    noted.imported = 70;
+    for (int i = 0; i < 55; ++i)
+        noted.changed << QStringLiteral("Zeile %1: gekürzt").arg(i + 2);
+    noted.duplicates << QStringLiteral("Zeile 9: Müller, Hans");
+    const QStringList notedLines = noted.summary().split(QLatin1Char('\n'));
+    QCOMPARE(notedLines.size(), 1 + 1 + 50 + 1 + 1 + 1);
+    QCOMPARE(notedLines[1], QStringLiteral("55 Werte wurden beim Übernehmen geändert:"));
+    QCOMPARE(notedLines[52], QStringLiteral("… und 5 weitere."));
+    QCOMPARE(notedLines[53], QStringLiteral("1 Zeile gleicht einem vorhandenen Kunden (Nachname, Vorname, Straße, PLZ) und wurde trotzdem übernommen:"));
+    QCOMPARE(notedLines[54], QStringLiteral("Zeile 9: Müller, Hans"));
 }
 
 QTEST_GUILESS_MAIN(TestCsvImport)

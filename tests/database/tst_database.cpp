@@ -44,7 +44,9 @@ private Q_SLOTS:
     void compareModes();
     void locateAndFilter();
     void newKeyNeverReused();
+    void newKeyAcrossProcesses_data();
     void newKeyAcrossProcesses();
+    void keyBlocks();
     void firstRows();
     void bulkAppendRollsBackWithItsIndexes();
     void iniFile();
@@ -795,8 +797,16 @@ void TestDatabase::newKeyNeverReused()
     QVERIFY(!t.db.lastError().isEmpty());
 }
 
+void TestDatabase::newKeyAcrossProcesses_data()
+{
+    QTest::addColumn<int>("block");  // the other processes draw blocks of this many keys
+    QTest::newRow("single keys") << 1;
+    QTest::newRow("blocks of keys") << 7;
+}
+
 void TestDatabase::newKeyAcrossProcesses()
 {
+    QFETCH(int, block);
     TestDb t;
     const QString worker = QDir(qEnvironmentVariable("TALVIKA_TEST_BIN", QCoreApplication::applicationDirPath())).filePath("neuenr_worker");
     QVERIFY2(QFileInfo::exists(worker), qPrintable(worker));
@@ -804,7 +814,7 @@ void TestDatabase::newKeyAcrossProcesses()
     QList<QProcess*> ps;
     for (int i = 0; i < processes; ++i) {
         auto* p = new QProcess(this);
-        p->start(worker, {t.folder(), QString::number(keys)});
+        p->start(worker, {t.folder(), QString::number(keys), QString::number(block)});
         ps << p;
     }
     QSet<int> seen;
@@ -814,14 +824,36 @@ void TestDatabase::newKeyAcrossProcesses()
         QVERIFY(p->waitForFinished(60000));
         QCOMPARE(p->exitCode(), 0);
         const QStringList lines = QString::fromLatin1(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), keys);
+        QCOMPARE(lines.size(), keys * block);
         for (const auto& l : lines) {
             QVERIFY2(!seen.contains(l.toInt()), qPrintable(l));
             seen.insert(l.toInt());
         }
     }
-    QCOMPARE(seen.size(), (processes + 1) * keys);
+    QCOMPARE(seen.size(), (processes * block + 1) * keys);
     QVERIFY(!seen.contains(0));
+}
+
+void TestDatabase::keyBlocks()
+{
+    TestDb t;
+    QCOMPARE(t.db.newKeys("KV", "RECNO", 5), 1);
+    QCOMPARE(t.db.newKey("KV", "RECNO"), 6);
+    DataSession s(t.db, CompareMode::Exact);
+    s.openTable("KV");
+    t.add(s, "KV", {{"RECNO", 900}});  // a taken-over key beyond the counter
+    QCOMPARE(t.db.newKeys("KV", "RECNO", 100), 901);
+    QCOMPARE(t.db.newKey("KV", "RECNO"), 1001);
+    for (int refused : {0, -3}) {
+        QCOMPARE(t.db.newKeys("KV", "RECNO", refused), 0);
+        QVERIFY(!t.db.lastError().isEmpty());
+    }
+    QCOMPARE(t.db.newKeys("KV", "NACHNAME", 2), 0);
+    // A block reaching beyond the largest key is refused whole, and the counter stays.
+    t.add(s, "KV", {{"RECNO", std::numeric_limits<qint32>::max() - 2}});
+    QCOMPARE(t.db.newKeys("KV", "RECNO", 3), 0);
+    QVERIFY(t.db.lastError().contains("erschöpft"));
+    QCOMPARE(t.db.newKeys("KV", "RECNO", 2), std::numeric_limits<qint32>::max() - 1);
 }
 
 void TestDatabase::firstRows()

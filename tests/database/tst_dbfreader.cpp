@@ -94,6 +94,8 @@ private Q_SLOTS:
     void olderFormats_data();
     void olderFormats();
     void deletedRecords();
+    void lostValuesAreNamed_data();
+    void lostValuesAreNamed();
     void memoFileFoundCaseInsensitively_data();
     void memoFileFoundCaseInsensitively();
     void recordCountClamped_data();
@@ -455,6 +457,54 @@ void TestDbfReader::deletedRecords()
         QCOMPARE(deleted, flags[i]);
         QCOMPARE(v[0].toInt(), i);  // deleted records still give their values
     }
+}
+
+void TestDbfReader::lostValuesAreNamed_data()
+{
+    QTest::addColumn<char>("type");
+    QTest::addColumn<QVariant>("written");  // a QByteArray goes into the record as it is
+    QTest::addColumn<QString>("lost");      // the reason given, empty: nothing lost
+
+    QTest::newRow("date that does not exist") << 'D' << QVariant(QByteArray("20240231")) << "ist kein gültiges Datum";
+    QTest::newRow("date as text") << 'D' << QVariant(QByteArray("31.12.99")) << "ist kein gültiges Datum";
+    QTest::newRow("empty date") << 'D' << QVariant(QDate()) << QString();
+    QTest::newRow("empty date as zeros") << 'D' << QVariant(QByteArray("00000000")) << QString();
+    QTest::newRow("valid date") << 'D' << QVariant(QDate(2024, 2, 29)) << QString();
+    QTest::newRow("overflow asterisks") << 'N' << QVariant(QByteArray("  ******")) << "Sternchen";
+    QTest::newRow("empty number") << 'N' << QVariant() << QString();
+    QTest::newRow("number") << 'N' << QVariant(12.5) << QString();
+    QTest::newRow("time that cannot be") << 'T' << QVariant(QByteArray("\x01\x00\x00\x00\xFF\xFF\xFF\x7F", 8)) << "keine gültige Zeitangabe";
+    QTest::newRow("empty time") << 'T' << QVariant() << QString();
+}
+
+void TestDbfReader::lostValuesAreNamed()
+{
+    QFETCH(char, type);
+    QFETCH(QVariant, written);
+    QFETCH(QString, lost);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("WERTE.DBF"));
+    QVERIFY(writeDbf(path, {{QStringLiteral("NAME"), 'C', 10}, {QStringLiteral("WERT"), type, type == 'N' ? 8 : 0, type == 'N' ? 2 : 0}},
+                     {{QStringLiteral("Zeile"), written}}));
+    DbfReader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.error()));
+    QVariantList v;
+    bool deleted = false;
+    QList<DbfLostValue> lostValues{DbfLostValue{0, QStringLiteral("alt"), QStringLiteral("alt")}};
+    QVERIFY2(reader.readRecord(0, v, deleted, &lostValues), qPrintable(reader.error()));
+    QCOMPARE(v.size(), 2);
+    QCOMPARE(v[0].toString(), QStringLiteral("Zeile"));
+    if (lost.isEmpty()) {
+        QCOMPARE(lostValues.size(), 0);
+        return;
+    }
+    QVERIFY(v[1].toString().isEmpty());  // given as empty
+    QCOMPARE(lostValues.size(), 1);
+    QCOMPARE(lostValues[0].field, 1);
+    QVERIFY2(lostValues[0].why.contains(lost), qPrintable(lostValues[0].why));
+    if (written.typeId() == QMetaType::QByteArray && type != 'T')
+        QCOMPARE(lostValues[0].stored, QString::fromLatin1(written.toByteArray().trimmed()));
+    QVERIFY(!lostValues[0].stored.isEmpty());
 }
 
 void TestDbfReader::memoFileFoundCaseInsensitively_data()

@@ -127,6 +127,8 @@ private Q_SLOTS:
     void pageActivation();
     void menuMailAndImportRules();
     void importsReplaceOrAddData();
+    void failedOldDataImportKeepsTheData_data();
+    void failedOldDataImportKeepsTheData();
 };
 
 void TestFrame::shellExecAllowList_data()
@@ -689,6 +691,60 @@ void TestFrame::importsReplaceOrAddData()
     const QStringList backups = QDir(goApp->oVar.cDatenPfad).entryList({"daten_vor_import_*.db"});
     QCOMPARE(backups.size(), 1);
     QVERIFY(Dialogs::shown().last().contains("vollständig"));
+}
+
+void TestFrame::failedOldDataImportKeepsTheData_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("expected");  // part of the message
+    QTest::newRow("damaged earlier database") << "database" << "daten.db";
+    QTest::newRow("table file cut short") << "table" << "laut Tabellenkopf 3 Datensätze, gelesen 1";
+}
+
+void TestFrame::failedOldDataImportKeepsTheData()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, expected);
+    Running run;
+    QVERIFY(run.start());
+    MainWindow* w = run.window();
+    {
+        DataSession ses(goApp->database(), CompareMode::Exact);
+        Cursor* kv = ses.openTable("KV");
+        for (const char* name : {"Vorhanden", "Auch da"}) {
+            kv->appendBlank();
+            kv->replaceAll({{"RECNO", goApp->NeueNr("KV", "RECNO")}, {"NACHNAME", name}});
+        }
+        Cursor* k = ses.openTable("KONSTANT");
+        k->goTop();
+        k->replace("NAME1", "Elektro Jetzt");
+    }
+    QVERIFY(goApp->LoadKonstant());
+    const QString old = run.dir.filePath("alt");
+    QDir().mkpath(old);
+    if (damage == "database") {
+        QFile f(old + "/daten.db");
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QByteArray("keine Datenbank ").repeated(100)) > 0);
+    } else {
+        QVERIFY(writeDbf(old + "/KONSTANT.DBF", {{"NAME1", 'C', 40}}, {{"Elektro Alt"}}));
+        QVERIFY(writeDbf(old + "/KV.DBF", {{"RECNO", 'I'}, {"NACHNAME", 'C', 40}}, {{5, "Alt A"}, {6, "Alt B"}, {7, "Alt C"}}));
+        QFile f(old + "/KV.DBF");
+        QVERIFY(f.resize(f.size() - 1 - 45 - 30));  // end mark, the last record and most of the one before
+    }
+    Dialogs::clear();
+    Dialogs::answer(int(QMessageBox::Yes));
+    Dialogs::answer(old);
+    w->action("barAlt")->trigger();
+    const QString message = Dialogs::shown().last();
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    QVERIFY2(message.contains("Die vorhandenen Daten wurden nicht ersetzt."), qPrintable(message));
+    QVERIFY(!message.contains("Die Daten wurden vollständig übernommen."));
+    // what was stored before is all still there
+    QCOMPARE(goApp->database().connection().scalar("SELECT group_concat(NACHNAME, '|') FROM KV").toString(), QString("Vorhanden|Auch da"));
+    QCOMPARE(goApp->oKonstant.value("NAME1").toString(), QString("Elektro Jetzt"));
+    QCOMPARE(goApp->database().connection().scalar("SELECT NAME1 FROM KONSTANT").toString(), QString("Elektro Jetzt"));
+    QVERIFY(!goApp->database().connection().inTransaction());
+    QCOMPARE(goApp->NeueNr("KV", "RECNO"), 3);
 }
 
 QTEST_MAIN(TestFrame)

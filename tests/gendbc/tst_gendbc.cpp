@@ -4,8 +4,10 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using namespace talvika;
 
@@ -76,6 +78,25 @@ int count(Database& db, const QString& sqlCount)
     return db.connection().scalar(sqlCount).toInt();
 }
 
+bool putBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// An earlier daten.db with customers enough to fill many pages.
+bool writeEarlierDatabase(const QString& folder, int customers)
+{
+    Database earlier;
+    if (!earlier.openOrCreate(folder))
+        return false;
+    BulkAppender a(earlier, *tableDef("KV"), {"RECNO", "NACHNAME", "ANMERKUNG"});
+    for (int i = 1; i <= customers; ++i)
+        if (!a.append({i, QString("Kunde %1").arg(i), QString("Notiz ").repeated(40)}))
+            return false;
+    return a.commit();
+}
+
 } // namespace
 
 class TestGenDbc : public QObject {
@@ -87,6 +108,10 @@ private Q_SLOTS:
     void escapeStopsAndSaysWhatIsMissing();
     void refusesToRunInTheEarlierDataFolder();
     void takeOverFromAnEarlierDatabase();
+    void damagedEarlierDatabaseIsAFailure_data();
+    void damagedEarlierDatabaseIsAFailure();
+    void truncatedTableFileIsReported();
+    void changedValuesAreReported();
     void singleSteps_data();
     void singleSteps();
 };
@@ -142,9 +167,11 @@ void TestGenDbc::takeOverFromTableFiles()
     QVERIFY(!gen.run({}));  // one value did not fit: not reported as done
     const TakeoverReport& r = gen.takeoverReport();
     QVERIFY(!r.complete());
-    QCOMPARE(r.failures.size(), 1);
-    QVERIFY2(r.failures[0].contains("KVWERT") && r.failures[0].contains("WT_MENGE") && r.failures[0].contains("Satz 2"),
-             qPrintable(r.failures[0]));
+    QVERIFY(r.allRowsTaken());
+    QCOMPARE(r.failures, QStringList());
+    QCOMPARE(r.changed.size(), 1);
+    QVERIFY2(r.changed[0].contains("KVWERT") && r.changed[0].contains("WT_MENGE") && r.changed[0].contains("Satz 2"),
+             qPrintable(r.changed[0]));
     QVERIFY(ui.progress.contains("Bearbeite Tabelle KV.DBF"));
     QVERIFY(!ui.progress.contains("Bearbeite Tabelle FORMPOS.DBF"));
 
@@ -243,6 +270,131 @@ void TestGenDbc::takeOverFromAnEarlierDatabase()
     QVERIFY(kv->setOrder("DTOSGEB") && kv->seek("1980"));
     QCOMPARE(count(gen.database(), "SELECT count(*) FROM FORMPOS"), 0);
     QCOMPARE(count(gen.database(), "SELECT count(*) FROM BENUTZER"), 1);  // the earlier default profile
+}
+
+void TestGenDbc::damagedEarlierDatabaseIsAFailure_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("expected");  // part of the failure
+    QTest::newRow("no database at all") << "garbage" << "daten.db";
+    QTest::newRow("empty file") << "empty" << "daten.db";
+    QTest::newRow("another program's database") << "foreign" << "daten.db";
+    QTest::newRow("cut off after its first pages") << "truncated" << "daten.db";
+    QTest::newRow("pages of a table overwritten") << "overwritten" << "KV: ";
+}
+
+void TestGenDbc::damagedEarlierDatabaseIsAFailure()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, expected);
+    Workplace w;
+    const QString file = w.data() + "/daten.db";
+    if (damage == "garbage") {
+        QVERIFY(putBytes(file, QByteArray("Dies ist keine Datenbank, nur Text. ").repeated(200)));
+    } else if (damage == "empty") {
+        QVERIFY(putBytes(file, QByteArray()));
+    } else if (damage == "foreign") {
+        SqliteConnection c;
+        QVERIFY(c.open(file, true, 1000));
+        QVERIFY(c.execScript("CREATE TABLE kunden (name TEXT); INSERT INTO kunden VALUES ('Fremd');"));
+    } else {
+        QVERIFY(writeEarlierDatabase(w.data(), 3000));
+        QFile f(file);
+        QVERIFY(f.size() > 400000);
+        if (damage == "truncated") {
+            QVERIFY(f.resize(f.size() / 3));
+        } else {
+            // The customers' pages lie in the middle; the schema on the first pages stays readable.
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(f.size() / 3));
+            QVERIFY(f.write(QByteArray(int(f.size() / 3), '\xFF')) > 0);
+        }
+    }
+    ScriptedUi ui;
+    GenDBCX gen(ui, w.neu());
+    QVERIFY(gen.Init());
+    QVERIFY(!gen.run({}));  // a failed read is no success
+    const TakeoverReport& r = gen.takeoverReport();
+    QVERIFY(!r.complete());
+    QVERIFY(!r.allRowsTaken());
+    QVERIFY2(!r.failures.isEmpty() && r.failures.join("\n").contains(expected), qPrintable(r.text()));
+    QVERIFY2(r.text().startsWith("Die Daten wurden NICHT vollständig übernommen."), qPrintable(r.text()));
+    QVERIFY(!r.text().contains("KV: 0 Datensätze"));
+    // the new database still starts
+    QCOMPARE(count(gen.database(), "SELECT count(*) FROM KONSTANT"), 1);
+}
+
+void TestGenDbc::truncatedTableFileIsReported()
+{
+    Workplace w;
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 5; ++i)
+        rows << QVariantList{i, QString("Kunde %1").arg(i)};
+    const QString file = w.data() + "/KV.DBF";
+    QVERIFY(writeDbf(file, {{"RECNO", 'I'}, {"NACHNAME", 'C', 40}}, rows));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const int recordLength = qFromLittleEndian<quint16>(f.read(12).constData() + 10);
+    f.close();
+    QVERIFY(f.resize(f.size() - 1 - recordLength * 5 / 2));  // end-of-file mark and two and a half records
+
+    ScriptedUi ui;
+    GenDBCX gen(ui, w.neu());
+    QVERIFY(gen.Init());
+    QVERIFY(!gen.run({}));
+    const TakeoverReport& r = gen.takeoverReport();
+    QCOMPARE(r.failures.size(), 1);
+    QVERIFY2(r.failures[0].startsWith("KV: ") && r.failures[0].contains("laut Tabellenkopf 5 Datensätze, gelesen 2"),
+             qPrintable(r.failures[0]));
+    QCOMPARE(count(gen.database(), "SELECT count(*) FROM KV"), 2);  // what was there is kept
+}
+
+void TestGenDbc::changedValuesAreReported()
+{
+    Workplace w;
+    const QString longName = QString("Sehr langer Nachname, der nicht in vierzig Zeichen passt");
+    QVERIFY(writeDbf(w.data() + "/KV.DBF", {{"RECNO", 'I'}, {"NACHNAME", 'C', 60}, {"GEBURTSTAG", 'D'}},
+                     {{1, longName, QDate(1970, 1, 1)},
+                      {2, "Kurz", QByteArray("20240231")},
+                      {3, "Text", QByteArray("31.12.99")},
+                      {4, "Leer", QDate()}}));
+    QVERIFY(writeDbf(w.data() + "/KVWERT.DBF", {{"WT_RECNO", 'I'}, {"WT_MENGE", 'N', 8, 2}},
+                     {{1, QByteArray("********")}, {2, 3.5}, {3, QVariant()}}));
+    ScriptedUi ui;
+    GenDBCX gen(ui, w.neu());
+    QVERIFY(gen.Init());
+    QVERIFY(!gen.run({}));  // values changed: not reported as done
+    const TakeoverReport& r = gen.takeoverReport();
+    QVERIFY2(r.allRowsTaken(), qPrintable(r.text()));
+    QCOMPARE(r.changed.size(), 4);
+    const auto names = [&](int i, const QString& table, const QString& field, const QString& value) {
+        const QString& c = r.changed.at(i);
+        return c.startsWith(table) && c.contains(field) && c.contains(QStringLiteral("„") + value + QStringLiteral("“"));
+    };
+    QVERIFY2(names(0, "KV, Satz 1: ", "NACHNAME", longName), qPrintable(r.changed[0]));
+    QVERIFY2(names(1, "KV, Satz 2: ", "GEBURTSTAG", "20240231"), qPrintable(r.changed[1]));
+    QVERIFY2(names(2, "KV, Satz 3: ", "GEBURTSTAG", "31.12.99"), qPrintable(r.changed[2]));
+    QVERIFY2(names(3, "KVWERT, Satz 1: ", "WT_MENGE", "********"), qPrintable(r.changed[3]));
+    QVERIFY(r.text().contains(r.changed[3]));
+    QCOMPARE(count(gen.database(), "SELECT count(*) FROM KV"), 4);
+    QCOMPARE(count(gen.database(), "SELECT count(*) FROM KVWERT"), 3);
+    QCOMPARE(gen.database().connection().scalar("SELECT NACHNAME FROM KV WHERE RECNO = 1").toString(), longName.left(40));
+
+    // From an earlier database: a text wider than its field there.
+    Workplace w2;
+    QVERIFY(writeEarlierDatabase(w2.data(), 2));
+    {
+        SqliteConnection c;
+        QVERIFY(c.open(w2.data() + "/daten.db", false, 1000));
+        QVERIFY(c.exec("UPDATE KV SET NACHNAME = ? WHERE RECNO = 2", {longName}));
+    }
+    ScriptedUi ui2;
+    GenDBCX gen2(ui2, w2.neu());
+    QVERIFY(gen2.Init());
+    QVERIFY(!gen2.run({}));
+    const TakeoverReport& r2 = gen2.takeoverReport();
+    QVERIFY2(r2.allRowsTaken(), qPrintable(r2.text()));
+    QCOMPARE(r2.changed.size(), 1);
+    QVERIFY2(r2.changed[0].startsWith("KV, Satz 2: ") && r2.changed[0].contains(longName), qPrintable(r2.changed[0]));
 }
 
 void TestGenDbc::singleSteps_data()
