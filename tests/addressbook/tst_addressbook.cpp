@@ -1,5 +1,5 @@
 #include "dialogs.h"
-#include "testapp.h"
+#include "startedapp.h"
 #include "frminst.h"
 #include "frmkunden.h"
 #include "frmstrassen.h"

@@ -2,7 +2,7 @@
 // customers at once, and the summary names the rows equal to a stored customer.
 
 #include "frmkunden.h"
-#include "testapp.h"
+#include "startedapp.h"
 
 #include <QFile>
 #include <QMdiArea>
