@@ -327,36 +327,97 @@ bool Database::reindex(const QString& name)
         m_error = QStringLiteral("Die Tabelle %1 gibt es nicht.").arg(name);
         return false;
     }
-    const QStringList keys = keyColumnNames(*t);
     WriteTransaction tx(m_conn);
     if (!tx.isActive()) {
         m_error = tx.error();
         return false;
     }
-    if (!keys.isEmpty()) {
-        QStringList sets;
-        for (const auto& k : keys)
-            sets << quoteIdent(k) + QStringLiteral(" = ?");
-        Statement upd(m_conn, QStringLiteral("UPDATE main.%1 SET %2 WHERE \"_RECNO\" = ?").arg(quoteIdent(t->name), sets.join(QStringLiteral(", "))));
-        Statement sel(m_conn, QStringLiteral("SELECT %1, \"_RECNO\" FROM main.%2").arg(columnList(*t, false), quoteIdent(t->name)));
-        const int n = int(t->fields.size());
-        while (sel.step()) {
-            QVariantList row;
-            row.reserve(n);
-            for (int i = 0; i < n; ++i)
-                row << fromSql(t->fields[i], sel.value(i));
-            upd.reset();
-            QVariantList params = keyColumnValues(*t, row);
-            params << sel.int64(n);
-            upd.bindAll(params);
-            if (!upd.exec()) {
-                m_error = upd.error();
-                return false;
-            }
-        }
-    }
+    if (!updateSortKeys(*t, QStringLiteral("1"), {}))
+        return false;
     if (!m_conn.execScript(QStringLiteral("REINDEX main.%1").arg(quoteIdent(t->name))) || !tx.commit()) {
         m_error = m_conn.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool Database::updateSortKeys(const TableDef& t, const QString& where, const QVariantList& params, const QList<int>& sourceFields)
+{
+    QList<const TagDef*> tags;
+    QStringList sets;
+    for (const auto& tag : t.tags) {
+        if (!tag.hasKeyColumn())
+            continue;
+        const int f1 = t.fieldIndex(tag.field);
+        const int f2 = tag.field2.isEmpty() ? -1 : t.fieldIndex(tag.field2);
+        if (!sourceFields.isEmpty() && !sourceFields.contains(f1) && (f2 < 0 || !sourceFields.contains(f2)))
+            continue;
+        tags << &tag;
+        sets << quoteIdent(tag.keyColumn()) + QStringLiteral(" = ?");
+    }
+    if (tags.isEmpty())
+        return true;
+    const QString table = quoteIdent(t.name);
+    QVector<qint64> ids;
+    {
+        Statement sel(m_conn, QStringLiteral("SELECT \"_RECNO\" FROM main.%1 WHERE %2").arg(table, where));
+        sel.bindAll(params);
+        while (sel.step())
+            ids << sel.int64(0);
+        if (!sel.isValid() || !sel.error().isEmpty()) {
+            m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht gelesen werden: %2").arg(t.name, sel.error());
+            return false;
+        }
+    }
+    // Each row is read after the search has ended, so no key written moves a row under it.
+    Statement row(m_conn, QStringLiteral("SELECT %1 FROM main.%2 WHERE \"_RECNO\" = ?").arg(columnList(t, false), table), true);
+    Statement upd(m_conn, QStringLiteral("UPDATE main.%1 SET %2 WHERE \"_RECNO\" = ?").arg(table, sets.join(QStringLiteral(", "))), true);
+    const int n = int(t.fields.size());
+    QVariantList values;
+    values.reserve(n);
+    for (qint64 id : std::as_const(ids)) {
+        row.reset();
+        row.bind(1, id);
+        if (!row.step())
+            continue;
+        values.clear();
+        for (int i = 0; i < n; ++i)
+            values << fromSql(t.fields[i], row.value(i));
+        QVariantList keys;
+        keys.reserve(tags.size() + 1);
+        for (const TagDef* tag : std::as_const(tags))
+            keys << tagKey(*tag, t, values);
+        keys << id;
+        upd.reset();
+        upd.bindAll(keys);
+        if (!upd.exec()) {
+            m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht geschrieben werden: %2").arg(t.name, upd.error());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Database::fillMissingSortKeys(const TableDef& t)
+{
+    // One term per key column, each answered by that column's index.
+    QStringList missing;
+    for (const auto& k : keyColumnNames(t))
+        missing << QStringLiteral("(\"_DELETED\" = 0 AND %1 IS NULL)").arg(quoteIdent(k));
+    if (missing.isEmpty())
+        return true;
+    const QString where = missing.join(QStringLiteral(" OR "));
+    if (m_conn.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.%1 WHERE %2)").arg(quoteIdent(t.name), where)).toInt() == 0)
+        return true;
+    WriteTransaction tx(m_conn);
+    if (!tx.isActive()) {
+        m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht ergänzt werden: %2").arg(t.name, tx.error());
+        return false;
+    }
+    if (!updateSortKeys(t, where, {}))
+        return false;
+    if (!tx.commit()) {
+        m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht ergänzt werden: %2").arg(t.name, tx.error());
         return false;
     }
     return true;

@@ -59,6 +59,14 @@ public:
     bool pack(const QString& table);
     // Recomputes every sort-key column of a table (rows written by other tools).
     bool reindex(const QString& table);
+    // Computes the sort keys of the rows that where selects (SQL on the table's columns with its
+    // values bound) from the values they hold now, inside the caller's transaction: only the
+    // keys fed by one of sourceFields (indexes of the table's fields), all of them when empty.
+    bool updateSortKeys(const TableDef& table, const QString& where, const QVariantList& params,
+                        const QList<int>& sourceFields = {});
+    // Gives the unmarked rows that another tool wrote without sort keys their keys, so that seeks
+    // find them; a few index probes when no row lacks one. False only when the keys cannot be written.
+    bool fillMissingSortKeys(const TableDef& table);
 
     // Attaches the shadow views that hide marked rows from plain queries on this connection.
     bool installQueryViews();
