@@ -54,25 +54,45 @@ bool Database::open(const QString& folder)
 {
     close();
     m_folder = QDir(folder).absolutePath();
-    if (!QFileInfo::exists(filePath())) {
-        m_error = QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(QDir::toNativeSeparators(filePath()));
+    const QString shown = QDir::toNativeSeparators(filePath());
+    const QFileInfo info(filePath());
+    if (!info.exists()) {
+        m_error = QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(shown);
         return false;
+    }
+    // A file that is no database is refused before SQLite opens it, so nothing is written to it.
+    if (info.size() == 0) {
+        m_error = QStringLiteral("Die Datenbank %1 ist leer (0 Bytes). Die Datei wurde nicht verändert.").arg(shown);
+        return false;
+    }
+    const QString damaged = QStringLiteral("Die Datenbank %1 ist beschädigt oder keine Datenbank. Die Datei wurde nicht verändert.").arg(shown);
+    {
+        QFile f(filePath());
+        if (!f.open(QIODevice::ReadOnly)) {
+            m_error = QStringLiteral("Die Datenbank %1 kann nicht gelesen werden: %2").arg(shown, f.errorString());
+            return false;
+        }
+        const QByteArray header = f.read(100);  // the fixed header of every SQLite file
+        if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16))) {
+            m_error = damaged;
+            return false;
+        }
     }
     if (!m_conn.open(filePath(), false, kBusyTimeoutMs)) {
-        m_error = QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2")
-                      .arg(QDir::toNativeSeparators(filePath()), m_conn.lastError());
+        m_error = QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2").arg(shown, m_conn.lastError());
         return false;
     }
-    if (!configure())
-        return false;
-    const QVariant check = m_conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    if (!check.isValid()) {
-        m_error = QStringLiteral("Die Datei %1 ist keine Talvika-Datenbank: %2")
-                      .arg(QDir::toNativeSeparators(filePath()), m_conn.lastError());
+    if (!m_conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).isValid()) {
+        m_error = damaged;
         close();
         return false;
     }
-    return installQueryViews();
+    if (!configure() || !installQueryViews()) {
+        m_error = QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2").arg(shown, m_error);
+        close();
+        return false;
+    }
+    return true;
 }
 
 bool Database::createEmpty(const QString& folder)
@@ -101,8 +121,20 @@ bool Database::createEmpty(const QString& folder)
 bool Database::openOrCreate(const QString& folder)
 {
     const QString path = QDir(folder).filePath(QString::fromLatin1(kFileName));
-    if (QFileInfo::exists(path))
-        return open(folder) && ensureFirstRows();
+    if (QFileInfo::exists(path)) {
+        if (!open(folder))
+            return false;
+        // A sound SQLite file of another program: left as it is.
+        const QStringList present = tables();
+        for (const auto& t : tableDefs())
+            if (!present.contains(t.name, Qt::CaseInsensitive)) {
+                m_error = QStringLiteral("Die Datei %1 ist keine Talvika-Datenbank: die Tabelle %2 fehlt. Die Datei wurde nicht verändert.")
+                              .arg(QDir::toNativeSeparators(path), t.name);
+                close();
+                return false;
+            }
+        return ensureFirstRows();
+    }
     if (!QDir().mkpath(folder)) {
         m_error = QStringLiteral("Der Datenordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(folder));
         return false;

@@ -39,6 +39,12 @@ QString kombi(const QString& surname, const QString& firstName)
     return surname.leftJustified(40, QLatin1Char(' ')) + firstName;
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
 } // namespace
 
 class TestSharedFile : public QObject {
@@ -52,6 +58,9 @@ private Q_SLOTS:
     void conflictNamesTheField_data();
     void conflictNamesTheField();
     void missingSortKeysFilledOnOpen();
+    void damagedFileRefused_data();
+    void damagedFileRefused();
+    void foreignDatabaseRefused();
 };
 
 void TestSharedFile::sortKeysFollowTheStoredRow_data()
@@ -242,6 +251,64 @@ void TestSharedFile::missingSortKeysFilledOnOpen()
     QVERIFY(kv->requery());
     QVERIFY(kv->seek("SPATER"));
     QCOMPARE(kv->value("RECNO").toInt(), 9);
+}
+
+void TestSharedFile::damagedFileRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("0 bytes") << QByteArray() << "leer";
+    QTest::newRow("text file") << QByteArray("Dies ist keine Datenbank.\n").repeated(200) << "beschädigt";
+    QTest::newRow("cut header") << QByteArray("SQLite format 3\0", 16) << "beschädigt";
+    QByteArray page("SQLite format 3\0", 16);
+    page += QByteArray(4096 - 16, '\xA5');
+    QTest::newRow("garbled header") << page << "beschädigt";
+}
+
+void TestSharedFile::damagedFileRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QString::fromLatin1(Database::kFileName));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Database db;
+        QVERIFY(attempt == 0 ? !db.openOrCreate(dir.path()) : !db.open(dir.path()));
+        QVERIFY(!db.isOpen());
+        const QString message = db.lastError();
+        QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+        QVERIFY2(message.contains(says), qPrintable(message));
+        QVERIFY2(!message.contains(QLatin1String("no such table")) && !message.contains(QLatin1String("not a database")), qPrintable(message));
+    }
+    // nothing changed: the same bytes, no journal, no new file
+    QCOMPARE(fileBytes(path), content);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QString::fromLatin1(Database::kFileName)});
+}
+
+void TestSharedFile::foreignDatabaseRefused()
+{
+    // a sound SQLite file of another program
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QString::fromLatin1(Database::kFileName));
+    {
+        SqliteConnection other;
+        QVERIFY(other.open(path, true, Database::kBusyTimeoutMs));
+        QVERIFY(other.execScript("CREATE TABLE ADRESSEN (NAME TEXT); INSERT INTO ADRESSEN VALUES ('Fremd');"));
+    }
+    const QByteArray content = fileBytes(path);
+    Database db;
+    QVERIFY(!db.openOrCreate(dir.path()));
+    QVERIFY(!db.isOpen());
+    const QString message = db.lastError();
+    QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+    QVERIFY2(message.contains(QLatin1String("keine Talvika-Datenbank")) && message.contains(QLatin1String("KV")), qPrintable(message));
+    QCOMPARE(fileBytes(path), content);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QString::fromLatin1(Database::kFileName)});
 }
 
 QTEST_GUILESS_MAIN(TestSharedFile)
