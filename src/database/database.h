@@ -23,11 +23,13 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens daten.db in folder; it must exist and carry our tables.
+    // Opens daten.db in folder; it must exist and carry our tables. An empty file, or one that is
+    // no SQLite database, is refused with a German message naming it, and left as it is.
     bool open(const QString& folder);
     // Creates an empty file (an existing daten.db is replaced) without tables.
     bool createEmpty(const QString& folder);
     // Opens daten.db, creating it with all tables, tags, views and its first rows when missing.
+    // An existing file that lacks one of our tables is refused as well, and left as it is.
     bool openOrCreate(const QString& folder);
     void close();
     bool isOpen() const;
