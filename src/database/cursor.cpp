@@ -22,21 +22,129 @@ QString shownValue(const QVariant& v)
     return v.toString();
 }
 
-// SET clauses for the sort-key columns whose source fields changed.
-void appendKeyUpdates(const TableDef& table, const Cursor::BufferedRow& row, const QList<int>& changed, QStringList& sets,
-                      QVariantList& params)
+// The optimistic check of the compared fields: each still holds what this workstation read.
+// The stored value is compared with the value as read, byte for byte, so that a value another
+// tool wrote in a form of its own (bytes that are no UTF-8, a trailing NUL, 17.05.1980, 12,5)
+// still matches; only where it is unknown does the typed value read stand in.
+void appendGuards(const QList<FieldDef>& fields, const Cursor::BufferedRow& row, const QList<int>& compared, QStringList& terms,
+                  QVariantList& params)
 {
-    for (const auto& tag : table.tags) {
-        if (!tag.hasKeyColumn())
-            continue;
-        const int f1 = table.fieldIndex(tag.field);
-        const int f2 = tag.field2.isEmpty() ? -1 : table.fieldIndex(tag.field2);
-        if (!changed.contains(f1) && (f2 < 0 || !changed.contains(f2)))
-            continue;
-        sets << quoteIdent(tag.keyColumn()) + QStringLiteral(" = ?");
-        params << tagKey(tag, table, row.cur.mid(0, table.fields.size()));
+    const bool raw = row.raw.size() == row.orig.size();
+    for (int i : compared) {
+        const FieldDef& f = fields[i];
+        if (raw) {
+            terms << QStringLiteral("%1 IS ?").arg(quoteIdent(f.name));
+            params << row.raw[i];
+        } else {
+            terms << (f.type == FieldType::Text ? QStringLiteral("rtrim(%1) IS ?") : QStringLiteral("%1 IS ?")).arg(quoteIdent(f.name));
+            params << toSql(f, row.orig[i]);
+        }
     }
 }
+
+// Fields of a stored row that the buffer changed (computed columns never count).
+QList<int> changedFields(const QList<FieldDef>& fields, const Cursor::BufferedRow& row, int count)
+{
+    QList<int> changed;
+    for (int i = 0; i < count; ++i)
+        if (fields[i].updatable && !sameValue(fields[i], row.orig[i], row.cur[i]))
+            changed << i;
+    return changed;
+}
+
+// A buffered row on its way back into the stored row of its base table.
+struct RowWrite {
+    Database& db;
+    const TableDef& table;
+    const QList<FieldDef>& fields;  // the cursor's: the table's fields first, in its order
+    const Cursor::BufferedRow& row;
+    QList<int> changed;
+    QList<int> compared;  // the changed fields and the key
+    QString where;        // finds the stored row
+    QVariantList params;
+
+    RowWrite(Database& d, const TableDef& t, const QList<FieldDef>& f, const Cursor::BufferedRow& r, const QString& keyField)
+        : db(d), table(t), fields(f), row(r), changed(changedFields(f, r, int(t.fields.size()))), compared(changed)
+    {
+        const int k = t.fieldIndex(keyField);
+        if (k >= 0 && !compared.contains(k))
+            compared.prepend(k);
+    }
+
+    // Stores the changed fields, or the deletion mark, on the optimistic check; then the row's
+    // sort keys are computed from the row as stored, as another workstation may have changed
+    // the other source field of a key meanwhile. ids gets the rows written: none on a conflict.
+    bool store(const QString& alias, CommitResult& result, QList<qint64>& ids) const
+    {
+        SqliteConnection& conn = db.connection();
+        QStringList sets;
+        QVariantList values;
+        if (row.isDeleted) {
+            sets << QStringLiteral("\"_DELETED\" = 1");
+        } else {
+            for (int i : changed) {
+                sets << quoteIdent(fields[i].name) + QStringLiteral(" = ?");
+                values << toSql(fields[i], row.cur[i]);
+            }
+        }
+        QStringList terms{QStringLiteral("\"_DELETED\" = 0"), where};
+        values << params;
+        appendGuards(fields, row, compared, terms, values);
+        Statement st(conn, QStringLiteral("UPDATE main.%1 SET %2 WHERE %3 RETURNING \"_RECNO\"")
+                               .arg(quoteIdent(table.name), sets.join(QStringLiteral(", ")), terms.join(QStringLiteral(" AND "))));
+        st.bindAll(values);
+        ids.clear();
+        while (st.step())
+            ids << st.int64(0);
+        if (!st.isValid() || !st.error().isEmpty()) {
+            result.ok = false;
+            result.error = QStringLiteral("%1 kann nicht gespeichert werden: %2").arg(alias, st.error());
+            return false;
+        }
+        st = Statement();
+        if (row.isDeleted)
+            return true;
+        for (qint64 id : std::as_const(ids))
+            if (!db.updateSortKeys(table, QStringLiteral("\"_RECNO\" = ?"), {id}, changed)) {
+                result.ok = false;
+                result.error = QStringLiteral("%1 kann nicht gespeichert werden: %2").arg(alias, db.lastError());
+                return false;
+            }
+        return true;
+    }
+
+    // Why the stored row refused the write: it is gone, or it names each compared field whose
+    // stored value failed the very check the write made.
+    RowConflict conflict(const QString& alias, const QString& keyField, const QVariant& key) const
+    {
+        RowConflict c;
+        c.alias = alias;
+        c.keyField = keyField;
+        c.key = key;
+        QStringList terms;
+        QVariantList values;
+        appendGuards(fields, row, compared, terms, values);
+        QStringList cols;
+        for (const auto& t : std::as_const(terms))
+            cols << QLatin1Char('(') + t + QLatin1Char(')');
+        for (int i : compared)
+            cols << quoteIdent(fields[i].name);
+        Statement st(db.connection(), QStringLiteral("SELECT %1 FROM main.%2 WHERE \"_DELETED\" = 0 AND %3")
+                                          .arg(cols.join(QStringLiteral(", ")), quoteIdent(table.name), where));
+        st.bindAll(values + params);
+        if (!st.step()) {
+            c.deletedElsewhere = true;
+            return c;
+        }
+        const int n = int(compared.size());
+        for (int k = 0; k < n; ++k) {
+            const int i = compared[k];
+            if (st.int64(k) == 0)
+                c.fields << FieldConflict{fields[i].name, row.orig[i], row.cur[i], fromSql(fields[i], st.value(n + k))};
+        }
+        return c;
+    }
+};
 
 } // namespace
 
@@ -409,14 +517,14 @@ QVariant Cursor::valueById(qint64 id, int field) const
         return b->cur.value(field);
     auto it = m_cache.constFind(id);
     if (it == m_cache.constEnd()) {
-        QVariantList row;
-        if (!fetch(id, row))
+        ReadRow row;
+        if (!fetch(id, row.values, &row.raw))
             return emptyValue(m_fields[field]);
         if (m_cache.size() > kCacheLimit)
             m_cache.clear();
         it = m_cache.insert(id, row);
     }
-    return it->value(field);
+    return it->values.value(field);
 }
 
 QVariant Cursor::value(int field) const
@@ -444,18 +552,20 @@ Cursor::BufferedRow& Cursor::bufferFor(qint64 id)
     if (it != m_buffer.end())
         return *it;
     BufferedRow b;
-    QVariantList row;
     if (m_buffering == Buffering::None) {
         // Unbuffered writes compare with what is stored right now.
         m_cache.remove(id);
     }
+    // The row as this workstation read it, with its stored values for the optimistic check.
     auto c = m_cache.constFind(id);
-    if (c != m_cache.constEnd())
-        row = *c;
-    else if (!fetch(id, row))
-        row = emptyRow();
-    b.orig = row;
-    b.cur = row;
+    if (c != m_cache.constEnd()) {
+        b.orig = c->values;
+        b.raw = c->raw;
+    } else if (!fetch(id, b.orig, &b.raw)) {
+        b.orig = emptyRow();
+        b.raw.clear();
+    }
+    b.cur = b.orig;
     return *m_buffer.insert(id, b);
 }
 
@@ -670,11 +780,17 @@ bool Cursor::writeThrough(qint64 id)
             m_keys[at] = newId;
         m_posValid = false;
     }
-    if (!row.isDeleted)
-        m_cache.insert(newId ? newId : id, row.cur);
-    else
-        m_cache.remove(id);
+    forgetStored(id, newId);
     return true;
+}
+
+void Cursor::forgetStored(qint64 id, qint64 newId)
+{
+    // Read again when next shown: the stored row also holds what other workstations stored in
+    // its other fields meanwhile, and the stored values the next optimistic check needs.
+    m_cache.remove(id);
+    if (newId != 0)
+        m_cache.remove(newId);
 }
 
 bool Cursor::prepareCommit(CommitResult& result, bool currentRowOnly)
@@ -726,8 +842,7 @@ void Cursor::finishCommit()
         afterWrite(id, newId, b);
         if (b.isNew)
             reorder = true;
-        if (!b.isDeleted)
-            m_cache.insert(newId ? newId : id, b.cur);
+        forgetStored(id, newId);
         if (newId != 0) {
             const int at = int(m_keys.indexOf(id));
             if (at >= 0)
@@ -857,6 +972,14 @@ qint64 TableCursor::recCount() const
     return db().connection().scalar(QStringLiteral("SELECT count(*) FROM main.%1").arg(quoteIdent(m_table.name))).toLongLong();
 }
 
+bool TableCursor::requery()
+{
+    // Rows another tool wrote lack their sort keys; without them seeks would miss those rows.
+    // A failure to write them leaves the rows readable, so it does not stop the reading.
+    db().fillMissingSortKeys(m_table);
+    return Cursor::requery();
+}
+
 bool TableCursor::hasTag(const QString& tag) const { return m_table.tag(tag) != nullptr; }
 
 bool TableCursor::loadKeys(QVector<qint64>& out)
@@ -885,7 +1008,7 @@ bool TableCursor::loadKeys(QVector<qint64>& out)
     return true;
 }
 
-bool TableCursor::fetch(qint64 id, QVariantList& out) const
+bool TableCursor::fetch(qint64 id, QVariantList& out, QVariantList* raw) const
 {
     if (id <= 0)
         return false;
@@ -895,30 +1018,16 @@ bool TableCursor::fetch(qint64 id, QVariantList& out) const
         return false;
     out.clear();
     out.reserve(m_fields.size());
-    for (int i = 0; i < m_fields.size(); ++i)
-        out << fromSql(m_fields[i], st.value(i));
-    return true;
-}
-
-RowConflict TableCursor::conflictFor(const BufferedRow& row, qint64 id, const QList<int>& compared) const
-{
-    RowConflict c;
-    c.alias = m_alias;
-    c.keyField = m_table.keyField;
-    const int k = m_table.fieldIndex(m_table.keyField);
-    c.key = k >= 0 ? row.orig[k] : QVariant(id);
-    QVariantList stored;
-    const bool exists = fetch(id, stored);
-    const bool deleted = !exists
-        || db().connection().scalar(QStringLiteral("SELECT \"_DELETED\" FROM main.%1 WHERE \"_RECNO\" = ?").arg(quoteIdent(m_table.name)), {id}).toInt() != 0;
-    if (deleted) {
-        c.deletedElsewhere = true;
-        return c;
+    if (raw) {
+        raw->clear();
+        raw->reserve(m_fields.size());
     }
-    for (int i : compared)
-        if (!sameValue(m_fields[i], stored[i], row.orig[i]))
-            c.fields << FieldConflict{m_fields[i].name, row.orig[i], row.cur[i], stored[i]};
-    return c;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        out << fromSql(m_fields[i], st.value(i));
+        if (raw)
+            *raw << st.storedValue(i);
+    }
+    return true;
 }
 
 bool TableCursor::writeRow(qint64 id, const BufferedRow& row, CommitResult& result, qint64& newId)
@@ -952,47 +1061,18 @@ bool TableCursor::writeRow(qint64 id, const BufferedRow& row, CommitResult& resu
         return true;
     }
 
-    QList<int> changed;
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (!sameValue(m_fields[i], row.orig[i], row.cur[i]))
-            changed << i;
-    QList<int> compared = changed;
-    const int k = m_table.fieldIndex(m_table.keyField);
-    if (k >= 0 && !compared.contains(k))
-        compared.prepend(k);
-
-    QStringList sets;
-    QVariantList params;
-    if (row.isDeleted) {
-        sets << QStringLiteral("\"_DELETED\" = 1");
-    } else {
-        for (int i : changed) {
-            sets << quoteIdent(m_fields[i].name) + QStringLiteral(" = ?");
-            params << toSql(m_fields[i], row.cur[i]);
-        }
-        appendKeyUpdates(m_table, row, changed, sets, params);
-        if (sets.isEmpty())
-            return true;  // nothing differs from what was read
-    }
-    QStringList where{QStringLiteral("\"_RECNO\" = ?"), QStringLiteral("\"_DELETED\" = 0")};
-    params << id;
-    for (int i : compared) {
-        const FieldDef& f = m_fields[i];
-        // Text compared without trailing blanks, as rows written by other tools may carry them.
-        where << (f.type == FieldType::Text ? QStringLiteral("rtrim(%1) IS ?") : QStringLiteral("%1 IS ?")).arg(quoteIdent(f.name));
-        params << toSql(f, row.orig[i]);
-    }
-    Statement st(conn, QStringLiteral("UPDATE main.%1 SET %2 WHERE %3")
-                           .arg(quoteIdent(m_table.name), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
-    st.bindAll(params);
-    if (!st.exec()) {
-        result.ok = false;
-        result.error = QStringLiteral("%1 kann nicht gespeichert werden: %2").arg(m_alias, st.error());
+    RowWrite write(db(), m_table, m_fields, row, m_table.keyField);
+    if (write.changed.isEmpty() && !row.isDeleted)
+        return true;  // nothing differs from what was read
+    write.where = QStringLiteral("\"_RECNO\" = ?");
+    write.params = {id};
+    QList<qint64> written;
+    if (!write.store(m_alias, result, written))
         return false;
-    }
-    if (conn.changes() == 0) {
+    if (written.isEmpty()) {
+        const int k = m_table.fieldIndex(m_table.keyField);
         result.ok = false;
-        result.conflicts << conflictFor(row, id, compared);
+        result.conflicts << write.conflict(m_alias, m_table.keyField, k >= 0 ? row.orig[k] : QVariant(id));
         return false;
     }
     return true;
@@ -1046,12 +1126,12 @@ MemoryCursor::MemoryCursor(DataSession* session, const QString& alias, const QLi
 {
 }
 
-void MemoryCursor::setRows(const QList<QVariantList>& rows)
+void MemoryCursor::setRows(const QList<QVariantList>& rows, const QList<QVariantList>& raw)
 {
     m_rows.clear();
     m_rows.reserve(rows.size());
-    for (const auto& r : rows)
-        m_rows.push_back(MemRow{r, false});
+    for (int i = 0; i < rows.size(); ++i)
+        m_rows.push_back(MemRow{rows[i], raw.value(i), false});
     m_buffer.clear();
     m_bof = false;
     rebuild(0);
@@ -1082,11 +1162,13 @@ bool MemoryCursor::loadKeys(QVector<qint64>& out)
     return true;
 }
 
-bool MemoryCursor::fetch(qint64 id, QVariantList& out) const
+bool MemoryCursor::fetch(qint64 id, QVariantList& out, QVariantList* raw) const
 {
     if (id <= 0 || id > m_rows.size())
         return false;
     out = m_rows[id - 1].values;
+    if (raw)
+        *raw = m_rows[id - 1].raw;
     return true;
 }
 
@@ -1102,8 +1184,21 @@ void MemoryCursor::afterWrite(qint64 id, qint64 newId, const BufferedRow& row)
     const qint64 target = newId ? newId : id;
     if (target > m_rows.size())
         m_rows.resize(target);
-    m_rows[target - 1].values = row.cur;
-    m_rows[target - 1].deleted = row.isDeleted;
+    MemRow& r = m_rows[target - 1];
+    // What the base table of a view holds now: the fields written as bound, the others as read.
+    if (row.isNew || row.raw.size() == row.cur.size()) {
+        r.raw = row.isNew ? QVariantList() : row.raw;
+        for (int i = 0; i < row.cur.size(); ++i) {
+            if (row.isNew)
+                r.raw << toSql(m_fields[i], row.cur[i]);
+            else if (!sameValue(m_fields[i], row.orig[i], row.cur[i]))
+                r.raw[i] = toSql(m_fields[i], row.cur[i]);
+        }
+    } else {
+        r.raw.clear();
+    }
+    r.values = row.cur;
+    r.deleted = row.isDeleted;
 }
 
 bool MemoryCursor::hasTag(const QString& tag) const { return fieldIndex(tag) >= 0; }
@@ -1188,24 +1283,29 @@ bool ViewCursor::requery()
     Statement st(m_session->database().connection(), sql);
     st.bind(1, parameter());
     QList<QVariantList> rows;
+    QList<QVariantList> raw;
     while (st.step()) {
         QVariantList r;
+        QVariantList stored;
         r.reserve(m_fields.size());
-        for (int i = 0; i < m_fields.size(); ++i)
+        stored.reserve(m_fields.size());
+        for (int i = 0; i < m_fields.size(); ++i) {
             r << fromSql(m_fields[i], st.value(i));
+            stored << st.storedValue(i);
+        }
         rows << r;
+        raw << stored;
     }
     if (!st.error().isEmpty()) {
         setError(QStringLiteral("%1 kann nicht abgefragt werden: %2").arg(m_alias, st.error()));
         return false;
     }
-    setRows(rows);
+    setRows(rows, raw);
     return true;
 }
 
 bool ViewCursor::writeRow(qint64 id, const BufferedRow& row, CommitResult& result, qint64& newId)
 {
-    SqliteConnection& conn = m_session->database().connection();
     const int baseCount = int(m_base.fields.size());
     const int k = m_base.fieldIndex(m_view.keyField);
     QVariantList baseCur = row.cur.mid(0, baseCount);
@@ -1221,61 +1321,22 @@ bool ViewCursor::writeRow(qint64 id, const BufferedRow& row, CommitResult& resul
         }
         return true;
     }
-    QList<int> changed;
-    for (int i = 0; i < baseCount; ++i)
-        if (m_fields[i].updatable && !sameValue(m_fields[i], row.orig[i], row.cur[i]))
-            changed << i;
-    if (changed.isEmpty() && !row.isDeleted)
+    RowWrite write(m_session->database(), m_base, m_fields, row, m_view.keyField);
+    if (write.changed.isEmpty() && !row.isDeleted)
         return true;
-    QList<int> compared = changed;
-    if (!compared.contains(k))
-        compared.prepend(k);
-    QStringList sets;
-    QVariantList params;
-    if (row.isDeleted) {
-        sets << QStringLiteral("\"_DELETED\" = 1");
-    } else {
-        for (int i : changed) {
-            sets << quoteIdent(m_fields[i].name) + QStringLiteral(" = ?");
-            params << toSql(m_fields[i], row.cur[i]);
-        }
-        appendKeyUpdates(m_base, row, changed, sets, params);
-    }
-    QStringList where{QStringLiteral("\"_DELETED\" = 0")};
-    for (int i : compared) {
-        where << (m_fields[i].type == FieldType::Text ? QStringLiteral("rtrim(%1) IS ?") : QStringLiteral("%1 IS ?")).arg(quoteIdent(m_fields[i].name));
-        params << toSql(m_fields[i], row.orig[i]);
-    }
-    Statement st(conn, QStringLiteral("UPDATE main.%1 SET %2 WHERE %3")
-                           .arg(quoteIdent(m_base.name), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
-    st.bindAll(params);
-    if (!st.exec()) {
+    // The stored row is the one that still holds the key as read.
+    QStringList keyTerm;
+    appendGuards(m_fields, row, {k}, keyTerm, write.params);
+    write.where = keyTerm.first();
+    QList<qint64> written;
+    if (!write.store(m_alias, result, written))
+        return false;
+    if (written.isEmpty()) {
         result.ok = false;
-        result.error = QStringLiteral("%1 kann nicht gespeichert werden: %2").arg(m_alias, st.error());
+        result.conflicts << write.conflict(m_alias, m_view.keyField, row.orig[k]);
         return false;
     }
-    if (conn.changes() == 0) {
-        RowConflict c;
-        c.alias = m_alias;
-        c.keyField = m_view.keyField;
-        c.key = row.orig[k];
-        Statement cur(conn, QStringLiteral("SELECT * FROM main.%1 WHERE %2 = ? AND \"_DELETED\" = 0")
-                                .arg(quoteIdent(m_base.name), quoteIdent(m_view.keyField)));
-        cur.bind(1, toSql(m_fields[k], row.orig[k]));
-        if (!cur.step()) {
-            c.deletedElsewhere = true;
-        } else {
-            for (int i : compared) {
-                const QVariant stored = fromSql(m_fields[i], cur.value(i));
-                if (!sameValue(m_fields[i], stored, row.orig[i]))
-                    c.fields << FieldConflict{m_fields[i].name, row.orig[i], row.cur[i], stored};
-            }
-        }
-        result.ok = false;
-        result.conflicts << c;
-        return false;
-    }
-    if (conn.changes() > 1) {
+    if (written.size() > 1) {
         // More than one base row with the same key: the view cannot tell them apart.
         result.ok = false;
         result.error = QStringLiteral("%1: der Schlüssel %2 = %3 ist nicht eindeutig.").arg(m_alias, m_view.keyField, row.orig[k].toString());

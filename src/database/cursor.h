@@ -149,6 +149,9 @@ public:
     struct BufferedRow {
         QVariantList orig;
         QVariantList cur;
+        // The stored values exactly as read along with orig (Statement::storedValue), which the
+        // optimistic check compares with what is stored at the commit; empty when not known.
+        QVariantList raw;
         bool isNew = false;
         bool isDeleted = false;
     };
@@ -160,7 +163,8 @@ protected:
 
     // Backend hooks.
     virtual bool loadKeys(QVector<qint64>& out) = 0;
-    virtual bool fetch(qint64 id, QVariantList& out) const = 0;
+    // Reads one row's typed values and, when raw is given, its stored values as they are.
+    virtual bool fetch(qint64 id, QVariantList& out, QVariantList* raw) const = 0;
     // Stores one buffered row inside the open write transaction. newId gets the id of an inserted row.
     virtual bool writeRow(qint64 id, const BufferedRow& row, CommitResult& result, qint64& newId) = 0;
     virtual void afterWrite(qint64 id, qint64 newId, const BufferedRow& row) { }
@@ -186,6 +190,7 @@ protected:
     const BufferedRow* buffered(qint64 id) const;
     BufferedRow& bufferFor(qint64 id);  // creates the entry from the stored row
     bool writeThrough(qint64 id);    // unbuffered: store at once
+    void forgetStored(qint64 id, qint64 newId);  // after a write: the row is read again
 
     DataSession* m_session;
     QString m_alias;
@@ -206,7 +211,11 @@ protected:
     RowPredicate m_locate;
 
     QHash<qint64, BufferedRow> m_buffer;
-    mutable QHash<qint64, QVariantList> m_cache;
+    struct ReadRow {
+        QVariantList values;
+        QVariantList raw;
+    };
+    mutable QHash<qint64, ReadRow> m_cache;
     qint64 m_nextNewId = -1;
     QHash<qint64, qint64> m_pendingIds;  // buffered id -> stored id, until finishCommit
     QList<qint64> m_pendingDone;         // ids whose buffer entries the commit consumed
@@ -222,10 +231,12 @@ public:
     QString sourceName() const override { return m_table.name; }
     const TableDef& table() const { return m_table; }
     qint64 recCount() const override;
+    // Re-reads the rows, after giving rows another tool wrote their missing sort keys.
+    bool requery() override;
 
 protected:
     bool loadKeys(QVector<qint64>& out) override;
-    bool fetch(qint64 id, QVariantList& out) const override;
+    bool fetch(qint64 id, QVariantList& out, QVariantList* raw) const override;
     bool writeRow(qint64 id, const BufferedRow& row, CommitResult& result, qint64& newId) override;
     qint64 seekId(const QString& tag, const QVariant& search, bool near, bool prefix, bool& nearMiss) override;
     bool hasTag(const QString& tag) const override;
@@ -234,7 +245,6 @@ protected:
 
 private:
     Database& db() const;
-    RowConflict conflictFor(const BufferedRow& row, qint64 id, const QList<int>& compared) const;
     const TableDef& m_table;
     QString m_selectSql;
 };
@@ -246,12 +256,13 @@ public:
     MemoryCursor(DataSession* session, const QString& alias, const QList<FieldDef>& fields);
     QString sourceName() const override { return {}; }
     qint64 recCount() const override { return m_rows.size(); }
-    // Replaces all rows (typed values in field order).
-    void setRows(const QList<QVariantList>& rows);
+    // Replaces all rows (typed values in field order); raw: the stored values as read, when the
+    // rows come from a table (Statement::storedValue), for the optimistic check of their commit.
+    void setRows(const QList<QVariantList>& rows, const QList<QVariantList>& raw = {});
 
 protected:
     bool loadKeys(QVector<qint64>& out) override;
-    bool fetch(qint64 id, QVariantList& out) const override;
+    bool fetch(qint64 id, QVariantList& out, QVariantList* raw) const override;
     bool writeRow(qint64 id, const BufferedRow& row, CommitResult& result, qint64& newId) override;
     void afterWrite(qint64 id, qint64 newId, const BufferedRow& row) override;
     qint64 seekId(const QString& tag, const QVariant& search, bool near, bool prefix, bool& nearMiss) override;
@@ -261,6 +272,7 @@ protected:
 
     struct MemRow {
         QVariantList values;
+        QVariantList raw;  // a view row's stored values, for its optimistic check
         bool deleted = false;
     };
     QVector<MemRow> m_rows;  // id = index + 1

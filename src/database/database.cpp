@@ -54,25 +54,45 @@ bool Database::open(const QString& folder)
 {
     close();
     m_folder = QDir(folder).absolutePath();
-    if (!QFileInfo::exists(filePath())) {
-        m_error = QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(QDir::toNativeSeparators(filePath()));
+    const QString shown = QDir::toNativeSeparators(filePath());
+    const QFileInfo info(filePath());
+    if (!info.exists()) {
+        m_error = QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(shown);
         return false;
+    }
+    // A file that is no database is refused before SQLite opens it, so nothing is written to it.
+    if (info.size() == 0) {
+        m_error = QStringLiteral("Die Datenbank %1 ist leer (0 Bytes). Die Datei wurde nicht verändert.").arg(shown);
+        return false;
+    }
+    const QString damaged = QStringLiteral("Die Datenbank %1 ist beschädigt oder keine Datenbank. Die Datei wurde nicht verändert.").arg(shown);
+    {
+        QFile f(filePath());
+        if (!f.open(QIODevice::ReadOnly)) {
+            m_error = QStringLiteral("Die Datenbank %1 kann nicht gelesen werden: %2").arg(shown, f.errorString());
+            return false;
+        }
+        const QByteArray header = f.read(100);  // the fixed header of every SQLite file
+        if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16))) {
+            m_error = damaged;
+            return false;
+        }
     }
     if (!m_conn.open(filePath(), false, kBusyTimeoutMs)) {
-        m_error = QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2")
-                      .arg(QDir::toNativeSeparators(filePath()), m_conn.lastError());
+        m_error = QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2").arg(shown, m_conn.lastError());
         return false;
     }
-    if (!configure())
-        return false;
-    const QVariant check = m_conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    if (!check.isValid()) {
-        m_error = QStringLiteral("Die Datei %1 ist keine Talvika-Datenbank: %2")
-                      .arg(QDir::toNativeSeparators(filePath()), m_conn.lastError());
+    if (!m_conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).isValid()) {
+        m_error = damaged;
         close();
         return false;
     }
-    return installQueryViews();
+    if (!configure() || !installQueryViews()) {
+        m_error = QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2").arg(shown, m_error);
+        close();
+        return false;
+    }
+    return true;
 }
 
 bool Database::createEmpty(const QString& folder)
@@ -101,8 +121,20 @@ bool Database::createEmpty(const QString& folder)
 bool Database::openOrCreate(const QString& folder)
 {
     const QString path = QDir(folder).filePath(QString::fromLatin1(kFileName));
-    if (QFileInfo::exists(path))
-        return open(folder) && ensureFirstRows();
+    if (QFileInfo::exists(path)) {
+        if (!open(folder))
+            return false;
+        // A sound SQLite file of another program: left as it is.
+        const QStringList present = tables();
+        for (const auto& t : tableDefs())
+            if (!present.contains(t.name, Qt::CaseInsensitive)) {
+                m_error = QStringLiteral("Die Datei %1 ist keine Talvika-Datenbank: die Tabelle %2 fehlt. Die Datei wurde nicht verändert.")
+                              .arg(QDir::toNativeSeparators(path), t.name);
+                close();
+                return false;
+            }
+        return ensureFirstRows();
+    }
     if (!QDir().mkpath(folder)) {
         m_error = QStringLiteral("Der Datenordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(folder));
         return false;
@@ -337,36 +369,97 @@ bool Database::reindex(const QString& name)
         m_error = QStringLiteral("Die Tabelle %1 gibt es nicht.").arg(name);
         return false;
     }
-    const QStringList keys = keyColumnNames(*t);
     WriteTransaction tx(m_conn);
     if (!tx.isActive()) {
         m_error = tx.error();
         return false;
     }
-    if (!keys.isEmpty()) {
-        QStringList sets;
-        for (const auto& k : keys)
-            sets << quoteIdent(k) + QStringLiteral(" = ?");
-        Statement upd(m_conn, QStringLiteral("UPDATE main.%1 SET %2 WHERE \"_RECNO\" = ?").arg(quoteIdent(t->name), sets.join(QStringLiteral(", "))));
-        Statement sel(m_conn, QStringLiteral("SELECT %1, \"_RECNO\" FROM main.%2").arg(columnList(*t, false), quoteIdent(t->name)));
-        const int n = int(t->fields.size());
-        while (sel.step()) {
-            QVariantList row;
-            row.reserve(n);
-            for (int i = 0; i < n; ++i)
-                row << fromSql(t->fields[i], sel.value(i));
-            upd.reset();
-            QVariantList params = keyColumnValues(*t, row);
-            params << sel.int64(n);
-            upd.bindAll(params);
-            if (!upd.exec()) {
-                m_error = upd.error();
-                return false;
-            }
-        }
-    }
+    if (!updateSortKeys(*t, QStringLiteral("1"), {}))
+        return false;
     if (!m_conn.execScript(QStringLiteral("REINDEX main.%1").arg(quoteIdent(t->name))) || !tx.commit()) {
         m_error = m_conn.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool Database::updateSortKeys(const TableDef& t, const QString& where, const QVariantList& params, const QList<int>& sourceFields)
+{
+    QList<const TagDef*> tags;
+    QStringList sets;
+    for (const auto& tag : t.tags) {
+        if (!tag.hasKeyColumn())
+            continue;
+        const int f1 = t.fieldIndex(tag.field);
+        const int f2 = tag.field2.isEmpty() ? -1 : t.fieldIndex(tag.field2);
+        if (!sourceFields.isEmpty() && !sourceFields.contains(f1) && (f2 < 0 || !sourceFields.contains(f2)))
+            continue;
+        tags << &tag;
+        sets << quoteIdent(tag.keyColumn()) + QStringLiteral(" = ?");
+    }
+    if (tags.isEmpty())
+        return true;
+    const QString table = quoteIdent(t.name);
+    QVector<qint64> ids;
+    {
+        Statement sel(m_conn, QStringLiteral("SELECT \"_RECNO\" FROM main.%1 WHERE %2").arg(table, where));
+        sel.bindAll(params);
+        while (sel.step())
+            ids << sel.int64(0);
+        if (!sel.isValid() || !sel.error().isEmpty()) {
+            m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht gelesen werden: %2").arg(t.name, sel.error());
+            return false;
+        }
+    }
+    // Each row is read after the search has ended, so no key written moves a row under it.
+    Statement row(m_conn, QStringLiteral("SELECT %1 FROM main.%2 WHERE \"_RECNO\" = ?").arg(columnList(t, false), table), true);
+    Statement upd(m_conn, QStringLiteral("UPDATE main.%1 SET %2 WHERE \"_RECNO\" = ?").arg(table, sets.join(QStringLiteral(", "))), true);
+    const int n = int(t.fields.size());
+    QVariantList values;
+    values.reserve(n);
+    for (qint64 id : std::as_const(ids)) {
+        row.reset();
+        row.bind(1, id);
+        if (!row.step())
+            continue;
+        values.clear();
+        for (int i = 0; i < n; ++i)
+            values << fromSql(t.fields[i], row.value(i));
+        QVariantList keys;
+        keys.reserve(tags.size() + 1);
+        for (const TagDef* tag : std::as_const(tags))
+            keys << tagKey(*tag, t, values);
+        keys << id;
+        upd.reset();
+        upd.bindAll(keys);
+        if (!upd.exec()) {
+            m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht geschrieben werden: %2").arg(t.name, upd.error());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Database::fillMissingSortKeys(const TableDef& t)
+{
+    // One term per key column, each answered by that column's index.
+    QStringList missing;
+    for (const auto& k : keyColumnNames(t))
+        missing << QStringLiteral("(\"_DELETED\" = 0 AND %1 IS NULL)").arg(quoteIdent(k));
+    if (missing.isEmpty())
+        return true;
+    const QString where = missing.join(QStringLiteral(" OR "));
+    if (m_conn.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.%1 WHERE %2)").arg(quoteIdent(t.name), where)).toInt() == 0)
+        return true;
+    WriteTransaction tx(m_conn);
+    if (!tx.isActive()) {
+        m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht ergänzt werden: %2").arg(t.name, tx.error());
+        return false;
+    }
+    if (!updateSortKeys(t, where, {}))
+        return false;
+    if (!tx.commit()) {
+        m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht ergänzt werden: %2").arg(t.name, tx.error());
         return false;
     }
     return true;

@@ -23,11 +23,13 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens daten.db in folder; it must exist and carry our tables.
+    // Opens daten.db in folder; it must exist and carry our tables. An empty file, or one that is
+    // no SQLite database, is refused with a German message naming it, and left as it is.
     bool open(const QString& folder);
     // Creates an empty file (an existing daten.db is replaced) without tables.
     bool createEmpty(const QString& folder);
     // Opens daten.db, creating it with all tables, tags, views and its first rows when missing.
+    // An existing file that lacks one of our tables is refused as well, and left as it is.
     bool openOrCreate(const QString& folder);
     void close();
     bool isOpen() const;
@@ -62,6 +64,14 @@ public:
     bool pack(const QString& table);
     // Recomputes every sort-key column of a table (rows written by other tools).
     bool reindex(const QString& table);
+    // Computes the sort keys of the rows that where selects (SQL on the table's columns with its
+    // values bound) from the values they hold now, inside the caller's transaction: only the
+    // keys fed by one of sourceFields (indexes of the table's fields), all of them when empty.
+    bool updateSortKeys(const TableDef& table, const QString& where, const QVariantList& params,
+                        const QList<int>& sourceFields = {});
+    // Gives the unmarked rows that another tool wrote without sort keys their keys, so that seeks
+    // find them; a few index probes when no row lacks one. False only when the keys cannot be written.
+    bool fillMissingSortKeys(const TableDef& table);
 
     // Attaches the shadow views that hide marked rows from plain queries on this connection.
     bool installQueryViews();

@@ -70,6 +70,8 @@ ViewCursor* DataSession::openView(const QString& view, const QString& alias, Buf
         m_error = QStringLiteral("Die Ansicht %1 gibt es nicht.").arg(view);
         return nullptr;
     }
+    // Its rows are ordered by the base table's sort keys, which rows of other tools may lack.
+    m_db.fillMissingSortKeys(*tableDef(v->baseTable));
     auto* c = new ViewCursor(this, *v, alias);
     c->setBuffering(buffering == Buffering::None ? Buffering::Row : buffering);
     adopt(c);

@@ -1,5 +1,6 @@
 #include "germankey.h"
 #include "schema.h"
+#include "values.h"
 
 #include <QDate>
 #include <cstdio>
@@ -56,10 +57,9 @@ static QString dateDigits(const QDate& d, bool withYear)
     return QString::fromLatin1(buf, n);
 }
 
-static QString padRight(const QString& s, int width)
+static QString padRight(const QString& text, int width)
 {
-    if (s.size() >= width)
-        return s.left(width);
+    const QString s = cutToWidth(text, width);  // "ß" grows to "SS", so a full field may overflow
     return s + QString(width - s.size(), QLatin1Char(' '));
 }
 

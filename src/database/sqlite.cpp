@@ -65,6 +65,11 @@ void Statement::bind(int index, const QVariant& v)
 {
     if (!m_stmt)
         return;
+    if (v.metaType() == QMetaType::fromType<StoredText>()) {
+        const QByteArray& b = static_cast<const StoredText*>(v.constData())->bytes;
+        sqlite3_bind_text(m_stmt, index, b.isEmpty() ? "" : b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
     if (!v.isValid() || v.isNull()) {
         // QString() and QDate() are null too, but they mean "empty value", never SQL NULL.
         switch (v.typeId()) {
@@ -195,6 +200,14 @@ QVariant Statement::value(int i) const
     default:
         return QVariant();
     }
+}
+
+QVariant Statement::storedValue(int i) const
+{
+    if (sqlite3_column_type(m_stmt, i) != SQLITE_TEXT)
+        return value(i);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return QVariant::fromValue(StoredText{QByteArray(p, sqlite3_column_bytes(m_stmt, i))});
 }
 
 qint64 Statement::int64(int i) const { return sqlite3_column_int64(m_stmt, i); }

@@ -3,6 +3,7 @@
 // values bound by position. Every SQL text of the program passes through here,
 // and user data only ever travels as bound parameters.
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -15,6 +16,12 @@ struct sqlite3_stmt;
 namespace talvika {
 
 class SqliteConnection;
+
+// A stored text byte for byte, as SQLite holds it: another tool may have written bytes that
+// are no valid UTF-8, which a QString cannot carry. Bound again, it is the same text.
+struct StoredText {
+    QByteArray bytes;
+};
 
 class Statement {
 public:
@@ -43,6 +50,7 @@ public:
     QString columnName(int i) const;
     QString columnDeclType(int i) const;
     QVariant value(int i) const;      // integer -> qlonglong, real -> double, text -> QString, null -> QVariant()
+    QVariant storedValue(int i) const;  // as value(), but text as StoredText: binds back as the very value stored
     qint64 int64(int i) const;
     double real(int i) const;
     QString text(int i) const;
@@ -115,3 +123,5 @@ private:
 QString quoteIdent(const QString& name);
 
 } // namespace talvika
+
+Q_DECLARE_METATYPE(talvika::StoredText)
