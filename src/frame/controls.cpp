@@ -362,9 +362,8 @@ QVariant cbo::itemValue(int index) const
     const QString t = itemText(index).trimmed();
     if (t.isEmpty())
         return 0;
-    bool ok = false;
-    const double d = german().toDouble(t, &ok);
-    return ok ? QVariant(d) : QVariant(t);  // no number: the field refuses it and says why
+    double d = 0;
+    return parseGermanNumber(t, d) ? QVariant(d) : QVariant(t);  // no number: the field refuses it and says why
 }
 
 void cbo::showValue(const QVariant& v)
