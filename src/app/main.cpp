@@ -1,6 +1,8 @@
 // Talvika: the program.
 #include "addressbook.h"
 #include "mainwindow.h"
+#include "projects.h"
+#include "reports.h"
 
 #include <QApplication>
 
@@ -11,7 +13,11 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Talvika"));
     QApplication::setQuitOnLastWindowClosed(false);  // the splash closing must not end the run
     talvika::Startup startup(QCoreApplication::applicationDirPath());
-    startup.registerScreens = talvika::registerAddressBook;
+    talvika::registerReports();
+    startup.registerScreens = [](talvika::MainWindow* w) {
+        talvika::registerAddressBook(w);
+        talvika::registerProjects(w);
+    };
     bool ok = false;
     const int splash = qEnvironmentVariableIntValue("TALVIKA_SPLASH_MS", &ok);
     if (ok)

@@ -114,7 +114,7 @@ void MyHeader::Click()
                 col->Ingrid1->KeyPress(0, QString(ch));
         return;
     }
-    if (cLocateExp.isEmpty() || !f)
+    if ((cLocateExp.isEmpty() && !locateExpression) || !f)
         return;
     Cursor* c = f->session().selected();
     if (!c)
@@ -127,7 +127,10 @@ void MyHeader::Click()
     if (term.isEmpty())
         return;
     const QString field = cLocateExp;
-    auto matches = [field, term](const RowRef& r) { return r.value(field).toString().toUpper().startsWith(term); };
+    const auto expression = locateExpression;
+    auto matches = [field, term, expression](const RowRef& r) {
+        return (expression ? expression(r) : r.value(field).toString()).toUpper().startsWith(term);
+    };
     bool found;
     if (cLocateFor.isEmpty() || term != cLocateFor) {
         cLocateFor = term;

@@ -39,6 +39,8 @@ public:
     QString Caption = QStringLiteral("Header");
     QString cLocateExp;  // field whose value is searched when the column's box is inactive
     QString cLocateFor;  // the last term, trimmed, in capitals
+    // When set, the search compares this value of each row instead of the field cLocateExp.
+    std::function<QString(const RowRef&)> locateExpression;
     void Click();
     MyColumn* column() const;
 };
