@@ -2,6 +2,8 @@
 #include "frmkunden.h"
 #include "frmprojekte.h"
 #include "frmstrassen.h"
+#include "addressbook.h"
+#include "mainwindow.h"
 #include "money.h"
 #include "oapp.h"
 #include "projectapp.h"
@@ -81,6 +83,10 @@ private Q_SLOTS:
     void newItemNeedsAProject();
     void customerFormOpensTheProjectForm();
     void letterButtonWithoutRecordDoesNothing();
+    void menuAndToolbarOpenOneWindow();
+    void gridOpensPage2AndSeeksPerColumn_data();
+    void gridOpensPage2AndSeeksPerColumn();
+    void itemsThatCannotBeStoredAreReported();
 };
 
 void TestProjects::opensWithAKeyOnThatProject()
@@ -646,6 +652,93 @@ void TestProjects::letterButtonWithoutRecordDoesNothing()
     g.Brief("PJ");
     QCOMPARE(letters, 1);
     frmProjekte::letterWriter = nullptr;
+}
+
+void TestProjects::menuAndToolbarOpenOneWindow()
+{
+    QTemporaryDir dir;
+    {
+        Startup s(dir.path());
+        s.splashMs = 0;
+        s.registerScreens = [](MainWindow* w) {
+            registerAddressBook(w);
+            registerProjects(w);
+        };
+        QVERIFY(s.prepare());
+        MainWindow* w = s.mainWindow();
+        QAction* bar = w->action("barProjekte");
+        QAction* button = w->toolbar()->findChild<QAction*>("Cmd1");
+        QVERIFY(bar->isEnabled());
+        QVERIFY(button->isEnabled());
+        bar->trigger();
+        button->trigger();
+        int count = 0;
+        for (QMdiSubWindow* sub : w->area()->subWindowList())
+            count += sub->objectName() == "frmProjekte";
+        QCOMPARE(count, 1);
+        QVERIFY(frmKunden::openProjects);
+        frmKunden::openProjects = nullptr;
+    }
+    delete goApp;
+}
+
+void TestProjects::gridOpensPage2AndSeeksPerColumn_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("street");  // of the project found
+    QTest::newRow("street") << 0 << "Bu" << "Buchenweg 2";
+    QTest::newRow("postcode") << 1 << "2" << "Amselweg 1";
+    QTest::newRow("town") << 2 << "z" << "Zederweg 3";
+    QTest::newRow("user") << 3 << "k" << "Buchenweg 2";
+    QTest::newRow("plot") << 4 << "F" << "Zederweg 3";
+    QTest::newRow("area") << 5 << "n" << "Amselweg 1";
+    QTest::newRow("meter") << 6 << "9" << "Buchenweg 2";
+}
+
+void TestProjects::gridOpensPage2AndSeeksPerColumn()
+{
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, street);
+    App a;
+    a.add("PJ", {{"OBJEKTSTRASSE", "Amselweg 1"}, {"OBJEKTPLZ", "20000"}, {"OBJEKTORT", "Aue"}, {"OBJEKTBAUGEBIET", "Nord"}});
+    a.add("PJ", {{"OBJEKTSTRASSE", "Buchenweg 2"}, {"OBJEKTPLZ", "10000"}, {"OBJEKTORT", "Berg"}, {"ANSCHLUSSNUTZER", "Kern"},
+                 {"OBJEKTEVUNR", "9911"}});
+    a.add("PJ", {{"OBJEKTSTRASSE", "Zederweg 3"}, {"OBJEKTPLZ", "30000"}, {"OBJEKTORT", "Zell"}, {"OBJEKTFLUR", "Flur 7"}});
+    frmProjekte f;
+    f.show();
+    grd* g = f.grdProjekte;
+    QVERIFY(g->column(column)->Ingrid1->lIngridActive);
+    QVERIFY(!g->column(7)->Ingrid1->lIngridActive);
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(0, column));
+    for (QChar c : typed)
+        QTest::sendKeyEvent(QTest::Click, g, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(rowText(f.table(), "OBJEKTSTRASSE"), street);
+    QCOMPARE(g->frozenColumns(), 2);
+    g->DblClick();
+    QCOMPARE(f.pgfMain->currentIndex(), 1);
+    QCOMPARE(f.txtStrasse->Txt1->text(), street);
+}
+
+void TestProjects::itemsThatCannotBeStoredAreReported()
+{
+    App a;
+    const int src = a.add("PJ", {{"OBJEKTSTRASSE", "A"}});
+    const int item = a.add("KVWERT", {{"PJ_KNUEPF", src}, {"WT_ORDER", 1}, {"WT_BESCHREIBUNG", "Eins"}});
+    frmProjekte f({src});
+    f.show();
+    f.pgfMain->setCurrentIndex(3);
+    typeInto(f.txtBeschreibung->Txt1, "Meins");
+    // Another workstation changed the item meanwhile.
+    a.app->database().connection().exec("UPDATE main.KVWERT SET WT_BESCHREIBUNG = 'Deins' WHERE WT_RECNO = ?", {item});
+    f.pgfMain->setCurrentIndex(0);
+    QVERIFY(Dialogs::shown().join("\n").contains("nicht gespeichert"));
+    Cursor* w = f.session().cursor("vKVWert");
+    QVERIFY(w->hasChanges());  // nothing dropped
+    QCOMPARE(w->value("WT_BESCHREIBUNG").toString(), QString("Meins"));
+    QCOMPARE(a.count("KVWERT", "WT_BESCHREIBUNG = 'Deins'"), 1);
 }
 
 QTEST_MAIN(TestProjects)
