@@ -67,6 +67,9 @@ private Q_SLOTS:
     void copyCarriesFormsAndItemsWithNewKeys();
     void copyOfAnUnsavedProject();
     void copyDeclinedStillShowsPage2();
+    void keyServiceFailureMakesNothing_data();
+    void keyServiceFailureMakesNothing();
+    void copyNeedsTheSourceStored();
     void deletingTheLastLeavesTheNewLastCurrent();
     void indiIsWrittenAtOnceBesideBufferedTables();
     void landownerFromCustomer();
@@ -243,6 +246,56 @@ void TestProjects::copyDeclinedStillShowsPage2()
     QCOMPARE(a.count("PJ"), 1);
     QVERIFY(Dialogs::shown().contains("Frage: Möchten Sie dieses Projekt kopieren?"));
     QCOMPARE(f.netDepth(), 0);
+}
+
+void TestProjects::keyServiceFailureMakesNothing_data()
+{
+    QTest::addColumn<QString>("exhausted");  // the table whose keys are used up
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("new: no project key") << "PJ" << false;
+    QTest::newRow("new: no form key") << "FM" << false;
+    QTest::newRow("copy: no project key") << "PJ" << true;
+    QTest::newRow("copy: no form key") << "FM" << true;
+    QTest::newRow("copy: no item key") << "KVWERT" << true;
+}
+
+void TestProjects::keyServiceFailureMakesNothing()
+{
+    QFETCH(QString, exhausted);
+    QFETCH(bool, copy);
+    App a;
+    const int src = a.add("PJ", {{"OBJEKTSTRASSE", "Quelle"}});
+    a.add("FM", {{"PJ_KNUEPF", src}, {"FM_TYP", 1}});
+    a.add("KVWERT", {{"PJ_KNUEPF", src}, {"WT_ORDER", 1}});
+    QVERIFY(a.app->database().connection().exec("INSERT INTO main.NUMMER (ALIAS, ID) VALUES (?, 2147483647)", {exhausted}));
+    frmProjekte f({src});
+    f.show();
+    if (copy) {
+        Dialogs::answer(QMessageBox::Yes);
+        QVERIFY(!f.copyProject());
+    } else {
+        QVERIFY(!f.NewProject());
+    }
+    QVERIFY(Dialogs::shown().last().contains("erschöpft"));
+    QCOMPARE(f.table()->value("RECNO").toInt(), src);
+    QVERIFY(f.storeChanges());
+    QCOMPARE(a.count("PJ"), 1);
+    QCOMPARE(a.count("FM"), 1);
+    QCOMPARE(a.count("KVWERT"), 1);
+}
+
+void TestProjects::copyNeedsTheSourceStored()
+{
+    App a;
+    const int src = a.add("PJ", {{"OBJEKTSTRASSE", "Quelle"}});
+    frmProjekte f({src});
+    f.show();
+    QVERIFY(f.table()->replace("GRUNDNAME", "Mine"));
+    QVERIFY(a.app->database().connection().exec("UPDATE main.PJ SET GRUNDNAME = 'Theirs' WHERE RECNO = ?", {src}));
+    Dialogs::answer(QMessageBox::Yes);
+    QVERIFY(!f.copyProject());
+    QCOMPARE(a.count("PJ"), 1);
+    QCOMPARE(f.table()->value("GRUNDNAME").toString(), QString("Mine"));  // nothing lost
 }
 
 void TestProjects::deletingTheLastLeavesTheNewLastCurrent()
