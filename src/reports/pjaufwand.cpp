@@ -43,10 +43,10 @@ public:
         const double width = area.width() / scale;
         const double height = area.height() / scale;
         const double row = 50;
-        const QFont normal = font(32, false);
-        const QFont bold = font(32, true);
+        const QFont normal = font(28, false);
+        const QFont bold = font(28, true);
         // Column edges: quantity, unit, description, unit price, total.
-        const double x[] = {0, 170, 190, 330, 350, width - 520, width - 500, width - 260, width - 240, width};
+        const double x[] = {0, 150, 170, 290, 310, width - 580, width - 560, width - 280, width - 260, width};
         int page = 1;
         double y = 0;
         auto heads = [&] {
