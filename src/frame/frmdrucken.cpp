@@ -69,10 +69,8 @@ void frmDrucken::fillPrinters()
     for (const QString& n : names)
         box->addItem(n, n);
     box->addItem(PrintRequest::pdfTarget(), PrintRequest::pdfTarget());
-    const QString previous = goApp->oPrint->cDrucker;
-    if (!(previous.isEmpty() || !choosePrinter(previous)))
-        return;
-    if (!choosePrinter(defaultPrinter()))
+    // The default printer first; without one, the last choice (the PDF file on a machine without printers).
+    if (!choosePrinter(defaultPrinter()) && !choosePrinter(goApp->oPrint->cDrucker))
         box->setCurrentIndex(0);
 }
 

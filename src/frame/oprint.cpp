@@ -28,7 +28,7 @@ QStringList ReportRegistry::names() { return registry().keys(); }
 
 std::function<void(QPrinter&, const std::function<void(QPrinter*)>&)> PrintRequest::previewer =
     [](QPrinter& printer, const std::function<void(QPrinter*)>& paintAll) {
-        QPrintPreviewDialog d(&printer, goApp && goApp->oPrint ? goApp->oPrint->parent : nullptr);
+        QPrintPreviewDialog d(&printer, goApp && goApp->oPrint ? goApp->oPrint->parent.data() : nullptr);
         d.setWindowTitle(QStringLiteral("Vorschau"));
         QObject::connect(&d, &QPrintPreviewDialog::paintRequested, &d, [&paintAll](QPrinter* p) { paintAll(p); });
         d.exec();
@@ -114,7 +114,7 @@ void PrintRequest::Execute()
 {
     m_error.clear();
     if (lDialog) {
-        frmDrucken d(parent);
+        frmDrucken d;
         if (dialogShown)
             QTimer::singleShot(0, &d, [&d] {
                 if (dialogShown)

@@ -6,7 +6,9 @@
 // lNoWait form a run: its previews are shown together when the run ends, and a caller
 // that stops a run early calls endRun().
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -14,7 +16,6 @@
 
 class QPainter;
 class QPrinter;
-class QWidget;
 
 namespace talvika {
 
@@ -60,7 +61,7 @@ public:
     bool lDrucken = false;  // the printer dialog was confirmed
     QString cDrucker;       // the printer's real name, or pdfTarget()
     QString cPdfDatei;      // the file a PDF job writes
-    QWidget* parent = nullptr;  // owner of the dialogs
+    QPointer<QWidget> parent;  // owner of the dialogs; the caller sets it for its job
 
     void Execute();
     // Shows and prints what the run still holds; nothing stays open afterwards.

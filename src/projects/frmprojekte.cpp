@@ -5,6 +5,7 @@
 #include "frmpartner.h"
 #include "frmstrassen.h"
 #include "oapp.h"
+#include "schema.h"
 #include "sqlite.h"
 
 #include <QDate>
@@ -110,6 +111,7 @@ frmProjekte::frmProjekte(const QVariantList& params, QWidget* parent) : RecordFo
         p->goTop();
     }
 
+    followProject();
     // INDI is written at once: the catalogue's queries see inserted and deleted rows without a store.
     s.openTable(QStringLiteral("INDI"), {}, Buffering::None);
     s.setRelation(QStringLiteral("INDI"), QStringLiteral("ID_INST"), QStringLiteral("INST"), QStringLiteral("IN_KNUEPF"));
@@ -119,6 +121,7 @@ frmProjekte::frmProjekte(const QVariantList& params, QWidget* parent) : RecordFo
     s.select(cAlias);
 
     connect(p, &Cursor::moved, this, [this] {
+        followProject();
         // Page 4 always shows the items of the project that is current.
         if (pgfMain->currentIndex() == 3)
             activatePage4();
@@ -126,6 +129,28 @@ frmProjekte::frmProjekte(const QVariantList& params, QWidget* parent) : RecordFo
 }
 
 Cursor* frmProjekte::pj() const { return table(); }
+
+void frmProjekte::followProject()
+{
+    Cursor* p = pj();
+    const qint64 key = p->eof() ? 0 : p->value(QStringLiteral("RECNO")).toLongLong();
+    // Only a move to another project filters anew: a store re-reading PJ moves nowhere.
+    if (key == m_followedProject)
+        return;
+    m_followedProject = key;
+    // Phrased so that the index serves both the filter and the order: FM by its KOMBI key range
+    // (project key in ten digits, then the type), KVWERT by its project index.
+    const QString kombi = quoteIdent(tableDef(QStringLiteral("FM"))->tag(QStringLiteral("KOMBI"))->keyColumn());
+    const QString digits = QStringLiteral("%1").arg(key, 10, 10, QLatin1Char('0'));
+    const QString upper = digits + QLatin1Char(':');
+    Cursor* fm = session().cursor(QStringLiteral("FM"));
+    Cursor* wert = session().cursor(QStringLiteral("KVWERT"));
+    if (!fm->setSqlFilter(QStringLiteral("%1 >= ? AND %1 < ?").arg(kombi), {digits, upper}))
+        Dialogs::warning(this, goApp->oVar.cProgName, fm->lastError());
+    if (!wert->setSqlFilter(QStringLiteral("\"_RECNO\" IN (SELECT \"_RECNO\" FROM main.\"KVWERT\" WHERE \"_DELETED\" = 0 AND \"PJ_KNUEPF\" = ?)"),
+                            {key}))
+        Dialogs::warning(this, goApp->oVar.cProgName, wert->lastError());
+}
 Cursor* frmProjekte::items() const { return session().cursor(QStringLiteral("vKVWert")); }
 
 void frmProjekte::Init()

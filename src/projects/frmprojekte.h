@@ -3,7 +3,9 @@
 // grid operator, time and material and notes. PJ, KV, KP, FM, INST, KVWERT and the item view
 // are buffered; INDI is written at once, so the catalogue sees its rows without a store.
 // Relations move KV and KP with PJ, and INST with whichever of INDI and FM moved last;
-// code that changes a key field positions the related table itself.
+// code that changes a key field positions the related table itself. FM and KVWERT hold the
+// current project's rows only (seeks by KOMBI and by key work within it), so storing a new
+// project or a copy re-reads a few rows, not those of every project.
 
 #include "recordform.h"
 
@@ -102,12 +104,14 @@ private:
     void activatePage4();
     void afterNew();
     void positionRelated(const QString& alias, qint64 key);
+    void followProject();
     QVariantMap pick(const QString& alias, qint64 key);
     Cursor* pj() const;
     Cursor* items() const;
 
     mutable QHash<qint64, QString> m_surnames;
     bool m_focusOnShow = false;
+    qint64 m_followedProject = -1;  // the project FM and KVWERT are filtered on
     int m_lastPage = 0;
 };
 

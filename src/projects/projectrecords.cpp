@@ -62,6 +62,8 @@ bool frmProjekte::NewProject(const QVariant& toRecord, int tnKdNr, bool forCusto
         return false;
     }
     const qint64 key = p->value(QStringLiteral("RECNO")).toLongLong();
+    // The key came after the move: FM follows the new project now, not in the middle of a later store.
+    followProject();
     Cursor* fm = session().cursor(QStringLiteral("FM"));
     const int fmKey = goApp->NeueNr(QStringLiteral("FM"), QStringLiteral("RECNO"));
     QVariantMap main{{QStringLiteral("RECNO"), fmKey}, {QStringLiteral("FM_TYP"), 1}, {QStringLiteral("PJ_KNUEPF"), key}};
@@ -174,8 +176,7 @@ bool frmProjekte::copyProject()
         Dialogs::warning(this, QStringLiteral("Info"), QStringLiteral("Das Projekt wurde nicht kopiert.\n") + error);
         return false;
     }
-    session().cursor(QStringLiteral("FM"))->refresh();
-    session().cursor(QStringLiteral("KVWERT"))->refresh();
+    // Moving to the copy re-reads its FM and KVWERT rows.
     p->refresh();
     p->seek(copyKey, QStringLiteral("RECNO"));
     afterNew();

@@ -172,7 +172,7 @@ void TestPrint::defaultNetworkPrinterIsPreselected()
     PrintApp a;
     frmDrucken::installedPrinters = [] { return QStringList{"\\\\srv\\Laser", "Büro", "archiv"}; };
     frmDrucken::defaultPrinter = [] { return QString("\\\\srv\\Laser"); };
-    a.app->oPrint->cDrucker.clear();
+    a.app->oPrint->cDrucker = PrintRequest::pdfTarget();  // an earlier choice: the default still comes first
     frmDrucken d;
     QStringList shown;
     for (int i = 0; i < d.cboDrucker->Cbo1->count(); ++i)
