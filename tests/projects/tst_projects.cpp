@@ -72,6 +72,7 @@ private Q_SLOTS:
     void copyNeedsTheSourceStored();
     void deletingTheLastLeavesTheNewLastCurrent();
     void indiIsWrittenAtOnceBesideBufferedTables();
+    void formRecordsFollowTheProject();
     void landownerFromCustomer();
     void customerAddressNeedsACustomer();
     void pickersStoreTheKeyAndPosition();
@@ -335,6 +336,34 @@ void TestProjects::indiIsWrittenAtOnceBesideBufferedTables()
     // INST follows whichever of INDI and FM moved last.
     indi->goTop();
     QCOMPARE(f.session().cursor("INST")->value("NAME").toString(), QString("Weiß"));
+}
+
+void TestProjects::formRecordsFollowTheProject()
+{
+    App a;
+    const int one = a.add("PJ", {{"OBJEKTSTRASSE", "A"}});
+    const int two = a.add("PJ", {{"OBJEKTSTRASSE", "B"}});
+    const int weiss = a.add("INST", {{"NAME", "Weiß"}});
+    const int gross = a.add("INST", {{"NAME", "Groß"}});
+    a.add("FM", {{"PJ_KNUEPF", one}, {"FM_TYP", 11}});
+    a.add("FM", {{"PJ_KNUEPF", one}, {"FM_TYP", 1}, {"IN_KNUEPF", weiss}});
+    a.add("FM", {{"PJ_KNUEPF", two}, {"FM_TYP", 1}, {"IN_KNUEPF", gross}});
+    a.add("INDI", {{"ID_PROJ", one}, {"ID_FORM", 5}, {"ID_INST", gross}});
+    frmProjekte f({one});
+    Cursor* fm = f.session().cursor("FM");
+    Cursor* inst = f.session().cursor("INST");
+    // FM on its first record in KOMBI order: the project's main record; INST follows it.
+    QCOMPARE(fm->rowCount(), 2);
+    QCOMPARE(fm->value("FM_TYP").toInt(), 1);
+    QCOMPARE(inst->value("NAME").toString(), QString("Weiß"));
+    QVERIFY(fm->seek(QString("%1%2").arg(one, 10, 10, QChar('0')).arg(11), "KOMBI"));
+    f.session().cursor("INDI")->goTop();
+    QCOMPARE(inst->value("NAME").toString(), QString("Groß"));
+    fm->goTop();
+    QCOMPARE(inst->value("NAME").toString(), QString("Weiß"));
+    f.table()->seek(two, "RECNO");
+    QCOMPARE(fm->rowCount(), 1);
+    QCOMPARE(fm->value("PJ_KNUEPF").toInt(), two);
 }
 
 void TestProjects::landownerFromCustomer()
