@@ -122,8 +122,11 @@ frmProjekte::frmProjekte(const QVariantList& params, QWidget* parent) : RecordFo
 
     connect(p, &Cursor::moved, this, [this] {
         followProject();
-        // Page 4 always shows the items of the project that is current.
-        if (pgfMain->currentIndex() == 3)
+        // Page 4 always shows the items of the project that is current. A store re-reading PJ
+        // moves to no other project and must not store the items a second time.
+        Cursor* p = pj();
+        const qint64 key = p->eof() ? 0 : p->value(QStringLiteral("RECNO")).toLongLong();
+        if (pgfMain->currentIndex() == 3 && key != m_itemsProject)
             activatePage4();
     });
 }

@@ -112,6 +112,7 @@ private:
     mutable QHash<qint64, QString> m_surnames;
     bool m_focusOnShow = false;
     qint64 m_followedProject = -1;  // the project FM and KVWERT are filtered on
+    qint64 m_itemsProject = -1;     // the project the item view was queried for
     int m_lastPage = 0;
 };
 

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void deletedItemNoLongerCounts();
     void page4FollowsTheCurrentProject();
     void newItemNeedsAProject();
+    void storingOnPage4WritesEachItemOnce();
     void customerFormOpensTheProjectForm();
     void letterButtonWithoutRecordDoesNothing();
     void menuAndToolbarOpenOneWindow();
@@ -645,6 +646,22 @@ void TestProjects::page4FollowsTheCurrentProject()
     f.table()->seek(one, "RECNO");
     QCOMPARE(w->rowCount(), 1);
     QCOMPARE(a.count("KVWERT", "WT_BESCHREIBUNG = 'Zwei geändert'"), 1);
+}
+
+void TestProjects::storingOnPage4WritesEachItemOnce()
+{
+    App a;
+    a.add("PJ", {{"OBJEKTSTRASSE", "A"}});
+    frmProjekte f;
+    f.show();
+    QTest::mouseClick(f.cmdNeu1, Qt::LeftButton);  // a new project, still pending
+    f.pgfMain->setCurrentIndex(3);
+    QTest::mouseClick(f.cmdNeu4, Qt::LeftButton);
+    QTest::mouseClick(f.cmdNeu4, Qt::LeftButton);
+    QVERIFY(f.storeChanges());
+    QCOMPARE(a.count("PJ"), 2);
+    QCOMPARE(a.count("KVWERT"), 2);
+    QCOMPARE(f.session().cursor("vKVWert")->rowCount(), 2);
 }
 
 void TestProjects::newItemNeedsAProject()
