@@ -163,7 +163,7 @@ bool frmProjekte::requeryItems()
         return false;
     }
     c->goTop();
-    m_itemsProject = pj()->eof() ? 0 : pj()->value(QStringLiteral("RECNO")).toLongLong();
+    m_itemsProject = projectKey();
     return true;
 }
 

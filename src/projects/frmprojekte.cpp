@@ -124,19 +124,22 @@ frmProjekte::frmProjekte(const QVariantList& params, QWidget* parent) : RecordFo
         followProject();
         // Page 4 always shows the items of the project that is current. A store re-reading PJ
         // moves to no other project and must not store the items a second time.
-        Cursor* p = pj();
-        const qint64 key = p->eof() ? 0 : p->value(QStringLiteral("RECNO")).toLongLong();
-        if (pgfMain->currentIndex() == 3 && key != m_itemsProject)
+        if (pgfMain->currentIndex() == 3 && projectKey() != m_itemsProject)
             activatePage4();
     });
 }
 
 Cursor* frmProjekte::pj() const { return table(); }
 
-void frmProjekte::followProject()
+qint64 frmProjekte::projectKey() const
 {
     Cursor* p = pj();
-    const qint64 key = p->eof() ? 0 : p->value(QStringLiteral("RECNO")).toLongLong();
+    return p && !p->eof() ? p->value(QStringLiteral("RECNO")).toLongLong() : 0;
+}
+
+void frmProjekte::followProject()
+{
+    const qint64 key = projectKey();
     // Only a move to another project filters anew: a store re-reading PJ moves nowhere.
     if (key == m_followedProject)
         return;

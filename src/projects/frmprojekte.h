@@ -107,6 +107,7 @@ private:
     void followProject();
     QVariantMap pick(const QString& alias, qint64 key);
     Cursor* pj() const;
+    qint64 projectKey() const;  // RECNO of the current project, 0 for none
     Cursor* items() const;
 
     mutable QHash<qint64, QString> m_surnames;
