@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 using namespace talvika;
 
@@ -64,6 +65,18 @@ struct PrintApp : talvika::test::ProjectApp {
         return r;
     }
 };
+
+// Answers the printer dialog; a dialog the answer left open is closed, so no test hangs on it.
+void answerDialog(std::function<void(frmDrucken&)> act)
+{
+    PrintRequest::dialogShown = [act](frmDrucken& d) {
+        act(d);
+        QTimer::singleShot(0, &d, [&d] {
+            if (QWidget* host = d.hostWindow(); host && host->isVisible())
+                host->close();
+        });
+    };
+}
 
 QString pdfText(const QString& file)
 {
@@ -135,13 +148,13 @@ void TestPrint::exitButtonPrintsNothing()
     r.lDialog = true;
     r.lDrucken = true;
     bool shown = false;
-    PrintRequest::dialogShown = [&](frmDrucken& d) {
+    answerDialog([&](frmDrucken& d) {
         shown = true;
         if (viaEscape)
             d.hostWindow()->close();
         else
             QTest::mouseClick(d.cmdExit, Qt::LeftButton);
-    };
+    });
     r.Execute();
     QVERIFY(shown);
     QVERIFY(!r.lDrucken);
@@ -256,7 +269,7 @@ void TestPrint::cancelInARunKeepsWhatPrinted()
         QSKIP("pdftotext (poppler-utils) is not installed");
     PrintApp a;
     int dialogs = 0;
-    PrintRequest::dialogShown = [&](frmDrucken& d) {
+    answerDialog([&](frmDrucken& d) {
         ++dialogs;
         if (dialogs == 1) {
             d.spnKopien->setValue(2);
@@ -267,7 +280,7 @@ void TestPrint::cancelInARunKeepsWhatPrinted()
         } else {
             QTest::mouseClick(d.cmdExit, Qt::LeftButton);
         }
-    };
+    });
     PrintRequest& r = a.request("TEST_NUMMER", QString(), 1, true);
     r.lDialog = true;
     r.Execute();
@@ -312,11 +325,11 @@ void TestPrint::aufwandToPdf()
     w->goToPosition(10);
     const qint64 at = w->recno();
     QString picked;
-    PrintRequest::dialogShown = [&](frmDrucken& d) {
+    answerDialog([&](frmDrucken& d) {
         d.choosePrinter(PrintRequest::pdfTarget());
         Dialogs::answer(a.pdf("aufwand"));
         d.Uebernehmen();
-    };
+    });
     a.app->oPrint->nKopien = 5;  // left from an earlier job: "Drucken" sets its own
     f.DruckeAufwand();
     QVERIFY2(a.app->oPrint->lastError().isEmpty(), qPrintable(a.app->oPrint->lastError()));

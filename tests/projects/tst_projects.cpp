@@ -816,9 +816,12 @@ void TestProjects::gridOpensPage2AndSeeksPerColumn()
         QTest::sendKeyEvent(QTest::Click, g, Qt::Key_unknown, QString(c), Qt::NoModifier);
     QCOMPARE(rowText(f.table(), "OBJEKTSTRASSE"), street);
     QCOMPARE(g->frozenColumns(), 2);
-    g->DblClick();
+    QTest::keyClick(g, Qt::Key_Return);
     QCOMPARE(f.pgfMain->currentIndex(), 1);
     QCOMPARE(f.txtStrasse->Txt1->text(), street);
+    f.pgfMain->setCurrentIndex(0);
+    g->DblClick();
+    QCOMPARE(f.pgfMain->currentIndex(), 1);
 }
 
 void TestProjects::itemsThatCannotBeStoredAreReported()
