@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Saves pictures of the address-book forms under a virtual X server.
+# Saves pictures of the address-book forms and of each page of the project form under a virtual X server.
 #   bash scripts/form-screenshots.sh [folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."

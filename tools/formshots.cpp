@@ -1,8 +1,10 @@
-// Saves a picture of each address-book form on a few sample rows, for a human look:
+// Saves a picture of each address-book form and of each page of the project form on a few
+// sample rows, for a human look:
 //   formshots <folder>     (run under xvfb-run, or with QT_QPA_PLATFORM=offscreen)
 #include "addressbook.h"
 #include "frminst.h"
 #include "frmkunden.h"
+#include "frmprojekte.h"
 #include "oapp.h"
 
 #include <QApplication>
@@ -51,7 +53,23 @@ int main(int argc, char** argv)
         addRow(s, QStringLiteral("KV"), {{"NACHNAME", "Schäfer"}, {"VORNAME", "Anna"}, {"NAMEFIRMA", "Schäfer Bau GmbH"},
                                          {"STRASSE", "Lindenallee 12"}, {"PLZ_ORT", "01067"}, {"ORT", "Dresden"}});
         addRow(s, QStringLiteral("INST"), {{"NAME", "Elektro Weiß"}, {"VORNAME", "Jörg"}, {"ORT", "Köln"}, {"MOBIL", "0170 5555"}});
-        addRow(s, QStringLiteral("KP"), {{"FIRMA1", "Netze Süd"}, {"TYP", 1}, {"ORT", "Ulm"}});
+        addRow(s, QStringLiteral("KP"), {{"FIRMA1", "Netze Süd"}, {"TYP", 1}, {"ORT", "Ulm"}, {"ABTEILUNG", "Netzanschluss"}, {"TEL", "0731 100"}});
+        s.openTable(QStringLiteral("PJ"));
+        s.openTable(QStringLiteral("KVWERT"));
+        addRow(s, QStringLiteral("PJ"), {{"OBJEKTSTRASSE", "Gartenweg 14"}, {"OBJEKTPLZ", "70173"}, {"OBJEKTORT", "Stuttgart"}, {"KV_KNUEPF", 1},
+                                         {"KP_KNUEPF", 1}, {"ANSCHLUSSNUTZER", "Familie Müller"}, {"OBJEKTFLUR", "1234/5"},
+                                         {"ANGELEGT", QDate(2026, 3, 2)}, {"GRUNDNAME", "Müller, Hans"}, {"ANMERKUNG", "Zählerschrank erneuern."}});
+        addRow(s, QStringLiteral("PJ"), {{"OBJEKTSTRASSE", "Lindenallee 12"}, {"OBJEKTPLZ", "01067"}, {"OBJEKTORT", "Dresden"}, {"KV_KNUEPF", 2},
+                                         {"OBJEKTBAUGEBIET", "Am Elbhang"}, {"ANGELEGT", QDate(2026, 4, 20)}});
+        const QList<QVariantMap> items{{{"WT_MENGE", 3.5}, {"WT_EINHEIT", "Std."}, {"WT_BESCHREIBUNG", "Zählerschrank gesetzt"}, {"WT_NETTO", 58.0}},
+                                       {{"WT_MENGE", 25}, {"WT_EINHEIT", "mtr"}, {"WT_BESCHREIBUNG", "NYM-J 5x10"}, {"WT_NETTO", 7.85}},
+                                       {{"WT_MENGE", 1}, {"WT_EINHEIT", "St."}, {"WT_BESCHREIBUNG", "Zählerplatz komplett"}, {"WT_NETTO", 1249.5}}};
+        int order = 0;
+        for (QVariantMap item : items) {
+            item.insert("PJ_KNUEPF", 1);
+            item.insert("WT_ORDER", ++order);
+            addRow(s, QStringLiteral("KVWERT"), item);
+        }
     }
     QStringList saved;
     auto shoot = [&](frmmain* f, const QString& name) {
@@ -79,6 +97,11 @@ int main(int argc, char** argv)
 #ifdef TALVIKA_HAVE_PARTNER
     shoot(new frmPartner, QStringLiteral("frmPartner"));
 #endif
+    for (int page = 0; page < 7; ++page) {
+        auto* projekte = new frmProjekte({1});
+        projekte->pgfMain->setCurrentIndex(page);
+        shoot(projekte, QStringLiteral("frmProjekte_seite%1").arg(page + 1));
+    }
     for (const auto& f : saved)
         std::printf("%s\n", f.toLocal8Bit().constData());
     return 0;

@@ -38,7 +38,7 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
     MyPage* p4 = pgfMain->addPage(QStringLiteral("MyPage4"), QStringLiteral("&4 Bemerkungen"));
     MyPage* p5 = pgfMain->addPage(QStringLiteral("MyPage5"), QStringLiteral("&5 Projektübersicht des Kunden"));
     p2->cAlias = p3->cAlias = cAlias;
-    p2->onActivate = [this](MyPage*) { activatePage2Own(); };
+    p2->onActivate = [this](MyPage*) { activateGuardedPage2(); };
     p5->onActivate = [this](MyPage*) { activatePage5(); };
     session().openView(QStringLiteral("VKVPROJEKTE"), QStringLiteral("vKVProjekte"), Buffering::Row);
     session().select(cAlias);
@@ -151,9 +151,13 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
     auto* b5 = new QHBoxLayout;
     cmdAuswaehlen = new cmd(QStringLiteral("cmdAuswaehlen"), QStringLiteral("Auswählen"), QStringLiteral("bob_klein.png"), tab);
     cmdNeuProjekt = new cmd(QStringLiteral("cmdNeuProjekt"), QStringLiteral("Neuanlage"), QStringLiteral("neu.png"), tab);
-    // Both open the project form, which comes with the projects.
-    cmdAuswaehlen->nEdStatus = 0;
-    cmdNeuProjekt->nEdStatus = 0;
+    // Both open the project form, which the projects module provides.
+    cmdAuswaehlen->nEdStatus = openProjects ? 1 : 0;
+    cmdAuswaehlen->cAlias = QStringLiteral("vKVProjekte");
+    cmdNeuProjekt->nEdStatus = openProjects ? 1 : 0;
+    cmdNeuProjekt->cAlias = cAlias;
+    connect(cmdAuswaehlen, &QPushButton::clicked, this, &frmKunden::Auswaehlen);
+    connect(cmdNeuProjekt, &QPushButton::clicked, this, &frmKunden::NeuProjekt);
     auto* nav5 = new connav(QStringLiteral("conNav"), tab);
     nav5->cNextControl = QStringLiteral("grdProjekte");
     b5->addWidget(cmdAuswaehlen);
@@ -196,6 +200,37 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
     table()->goTop();
 }
 
+std::function<bool(frmKunden*, const QVariantList&)> frmKunden::openProjects;
+
+void frmKunden::Auswaehlen()
+{
+    Cursor* v = session().cursor(QStringLiteral("vKVProjekte"));
+    if (!openProjects || !v || v->eof())
+        return;
+    openProjects(this, {v->value(QStringLiteral("RECNO"))});
+}
+
+void frmKunden::NeuProjekt()
+{
+    Cursor* kv = table();
+    if (!openProjects || !kv || kv->eof())
+        return;
+    QMessageBox::StandardButton answer;
+    {
+        NetGuard net(this);
+        answer = Dialogs::message(this, QMessageBox::Question, QStringLiteral("Frage"),
+                                  QStringLiteral("Möchten Sie die neue Projektanschrift mit der Kundenanschrift vorbelegen?"),
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    }
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+        return;
+    // A customer made just now must exist before a project can point to it.
+    if (!storeChanges())
+        return;
+    const QVariant first = answer == QMessageBox::Yes ? QVariant(rowObject(*kv)) : QVariant(true);
+    openProjects(this, {first, kv->value(QStringLiteral("RECNO"))});
+}
+
 void frmKunden::FillGridKunden()
 {
     const QStringList fields{QStringLiteral("NACHNAME"), QStringLiteral("VORNAME"), QStringLiteral("NAMEFIRMA"), QStringLiteral("STRASSE"),
@@ -231,26 +266,7 @@ void frmKunden::FillGridProjekte()
     HideWait();
 }
 
-void frmKunden::ActivatePage2()
-{
-    if (pgfMain->currentIndex() == 1)
-        activatePage2Own();
-    else
-        pgfMain->setCurrentIndex(1);
-}
-
-void frmKunden::activatePage2Own()
-{
-    if (lActivate) {
-        setUpdatesEnabled(false);
-        session().select(cAlias);
-        if (auto* nav = pgfMain->page(1)->findChild<connav*>(QStringLiteral("conNav")))
-            nav->cAlias = cAlias;
-        Refresh();
-        setUpdatesEnabled(true);
-    }
-    lActivate = true;
-}
+void frmKunden::ActivatePage2() { showGuardedPage2(); }
 
 void frmKunden::activatePage5()
 {
@@ -324,39 +340,19 @@ bool frmKunden::importVCardBytes(const QByteArray& bytes)
 
 void frmKunden::streetTyped(const QString& text)
 {
-    if (text.trimmed().size() != 4)
-        return;
     Cursor* kv = table();
     const qint64 ownKey = kv && !kv->eof() ? kv->value(QStringLiteral("RECNO")).toLongLong() : 0;
-    const QString selected = session().selectedAlias();
-    StreetLookup l{QStringLiteral("KV"), QStringLiteral("STRASSE"), QStringLiteral("PLZ_ORT"), QStringLiteral("ORT"),
-                   QStringLiteral("PJ"), QStringLiteral("OBJEKTSTRASSE"), QStringLiteral("OBJEKTPLZ"), QStringLiteral("OBJEKTORT")};
-    if (StreetLookup::build(session(), l, text, ownKey)) {
-        lActivate = false;
-        QString reply;
-        {
-            NetGuard net(this);
-            auto* picker = new frmStrassen(session());
-            picker->exec(this);
-            reply = picker->reply();
-            delete picker;
-        }
-        session().select(cAlias);
-        const QStringList parts = reply.split(QLatin1Char(';'));
-        if (parts.value(0) == QLatin1String("1") && kv && !kv->eof()) {
-            kv->replaceAll({{QStringLiteral("STRASSE"), parts.value(1)}, {QStringLiteral("PLZ_ORT"), parts.value(2)},
-                            {QStringLiteral("ORT"), parts.value(3)}});
-            txtPlz->Txt1->Refresh();
-            txtOrt->Txt1->Refresh();
-            // The caret behind the street and a blank before the house number.
-            txtStrasse->Txt1->setText(parts.value(1) + QLatin1Char(' '));
-            txtStrasse->Txt1->end(false);
-        }
-        lActivate = true;
-    }
-    session().close(QStringLiteral("Ans_Strassen"));
-    if (!selected.isEmpty() && session().isOpen(selected))
-        session().select(selected);
+    const StreetLookup l{QStringLiteral("KV"), QStringLiteral("STRASSE"), QStringLiteral("PLZ_ORT"), QStringLiteral("ORT"),
+                         QStringLiteral("PJ"), QStringLiteral("OBJEKTSTRASSE"), QStringLiteral("OBJEKTPLZ"), QStringLiteral("OBJEKTORT")};
+    const QStringList parts = StreetLookup::run(this, l, text, ownKey, lActivate);
+    if (parts.isEmpty() || !kv || kv->eof())
+        return;
+    kv->replaceAll({{QStringLiteral("STRASSE"), parts.value(0)}, {QStringLiteral("PLZ_ORT"), parts.value(1)}, {QStringLiteral("ORT"), parts.value(2)}});
+    txtPlz->Txt1->Refresh();
+    txtOrt->Txt1->Refresh();
+    // The caret behind the street and a blank before the house number.
+    txtStrasse->Txt1->setText(parts.value(0) + QLatin1Char(' '));
+    txtStrasse->Txt1->end(false);
 }
 
 } // namespace talvika

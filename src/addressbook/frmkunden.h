@@ -21,8 +21,13 @@ public:
     bool importVCardBytes(const QByteArray& bytes);
     // The street look-up behind page 2's "Straße:" box.
     void streetTyped(const QString& text);
+    // Page 5: the selected project, or a new project of this customer, in the project form.
+    void Auswaehlen();
+    void NeuProjekt();
+    // Set by the projects module: opens the project form with its parameters ({key}, or
+    // {customer row or true, customer key}) after closing an open one; false when that refused.
+    static std::function<bool(frmKunden* form, const QVariantList& params)> openProjects;
 
-    bool lActivate = true;
     txtlblcmd* txtNachname;
     txtlbl* txtVorname;
     txtlbl* txtNameFirma;
@@ -56,7 +61,6 @@ protected:
     QString nameLine() const override;
 
 private:
-    void activatePage2Own();
     void activatePage5();
 };
 

@@ -89,4 +89,32 @@ bool StreetLookup::build(DataSession& s, const StreetLookup& l, const QString& t
     return c && c->rowCount() > 0;
 }
 
+QStringList StreetLookup::run(frmmain* form, const StreetLookup& l, const QString& text, qint64 ownKey, bool& lActivate)
+{
+    if (text.trimmed().size() != 4)
+        return {};
+    DataSession& s = form->session();
+    const QString selected = s.selectedAlias();
+    QStringList taken;
+    if (build(s, l, text, ownKey)) {
+        lActivate = false;
+        QString reply;
+        {
+            NetGuard net(form);
+            auto* picker = new frmStrassen(s);
+            picker->exec(form);
+            reply = picker->reply();
+            delete picker;
+        }
+        const QStringList parts = reply.split(QLatin1Char(';'));
+        if (parts.value(0) == QLatin1String("1"))
+            taken = {parts.value(1), parts.value(2), parts.value(3)};
+        lActivate = true;
+    }
+    s.close(QStringLiteral("Ans_Strassen"));
+    if (!selected.isEmpty() && s.isOpen(selected))
+        s.select(selected);
+    return taken;
+}
+
 } // namespace talvika

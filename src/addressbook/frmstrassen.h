@@ -31,6 +31,9 @@ struct StreetLookup {
     QString otherTable, otherStreet, otherPostcode, otherTown;
     // Builds Ans_Strassen in the session; false when nothing matches.
     static bool build(DataSession& s, const StreetLookup& l, const QString& text, qint64 ownKey);
+    // The whole look-up for a form: builds the list, opens the picker inside the form's net with
+    // lActivate false meanwhile, and returns the taken street, postcode and town (empty when none).
+    static QStringList run(frmmain* form, const StreetLookup& l, const QString& text, qint64 ownKey, bool& lActivate);
 };
 
 } // namespace talvika

@@ -114,6 +114,27 @@ void RecordForm::ActivatePage2()
         pgfMain->setCurrentIndex(1);
 }
 
+void RecordForm::showGuardedPage2()
+{
+    if (pgfMain->currentIndex() == 1)
+        activateGuardedPage2();
+    else
+        pgfMain->setCurrentIndex(1);
+}
+
+void RecordForm::activateGuardedPage2()
+{
+    if (lActivate) {
+        setUpdatesEnabled(false);
+        session().select(cAlias);
+        if (auto* nav = pgfMain->page(1)->findChild<connav*>(QStringLiteral("conNav")))
+            nav->cAlias = cAlias;
+        Refresh();
+        setUpdatesEnabled(true);
+    }
+    lActivate = true;
+}
+
 void RecordForm::deleteCurrent(const QString& question)
 {
     NetGuard net(this);

@@ -42,6 +42,11 @@ public:
     void selectClicked() override;
     // The page that shows a record's details; the grid's double click and Enter open it.
     virtual void ActivatePage2();
+    // Page 2 of forms with a street look-up: its activation selects the table and refreshes only
+    // while lActivate is true, so the activation after the street picker keeps the typed texts.
+    bool lActivate = true;
+    void showGuardedPage2();
+    void activateGuardedPage2();
     // Deletion after the question; the pointer moves to the next record, past the end to the last.
     void deleteCurrent(const QString& question);
     // Appends a record with its key from the key service and the given values.

@@ -2,6 +2,8 @@
 #include "addressbook.h"
 #include "germanlocale.h"
 #include "mainwindow.h"
+#include "projects.h"
+#include "reports.h"
 
 #include <QApplication>
 
@@ -13,7 +15,11 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Talvika"));
     QApplication::setQuitOnLastWindowClosed(false);  // the splash closing must not end the run
     talvika::Startup startup(QCoreApplication::applicationDirPath());
-    startup.registerScreens = talvika::registerAddressBook;
+    talvika::registerReports();
+    startup.registerScreens = [](talvika::MainWindow* w) {
+        talvika::registerAddressBook(w);
+        talvika::registerProjects(w);
+    };
     bool ok = false;
     const int splash = qEnvironmentVariableIntValue("TALVIKA_SPLASH_MS", &ok);
     if (ok)

@@ -318,7 +318,11 @@ int Database::newKeys(const QString& alias, const QString& field, int count)
     }
     const QVariant counter = m_conn.scalar(QStringLiteral("SELECT max(\"ID\") FROM main.\"NUMMER\" WHERE \"ALIAS\" = ?"), {t->name});
     // Taken-over or imported rows may carry keys beyond the counter: never hand those out again.
-    const QVariant highest = m_conn.scalar(QStringLiteral("SELECT max(%1) FROM main.%2").arg(quoteIdent(f->name), quoteIdent(t->name)));
+    // Marked rows count too. Per deletion mark, so the tag indexes (mark, key) answer at once
+    // instead of a scan of the whole table.
+    const QVariant highest = m_conn.scalar(QStringLiteral("SELECT max(m) FROM (SELECT max(%1) AS m FROM main.%2 WHERE \"_DELETED\" = 0"
+                                                          " UNION ALL SELECT max(%1) FROM main.%2 WHERE \"_DELETED\" = 1)")
+                                               .arg(quoteIdent(f->name), quoteIdent(t->name)));
     const qint64 next = std::max(counter.toLongLong(), highest.toLongLong()) + 1;
     const qint64 last = next + count - 1;
     if (last > std::numeric_limits<qint32>::max()) {
@@ -488,7 +492,7 @@ BulkAppender::BulkAppender(Database& db, const TableDef& table, const QStringLis
     // Filling an empty table: the indexes are built once at the end instead of row by row,
     // inside the same transaction, so a failure leaves table and indexes as they were.
     if (!table.tags.isEmpty()
-        && db.connection().scalar(QStringLiteral("SELECT count(*) FROM main.%1").arg(quoteIdent(table.name))).toLongLong() == 0) {
+        && db.connection().scalar(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM main.%1)").arg(quoteIdent(table.name))).toLongLong() == 1) {
         for (const auto& t : table.tags)
             db.connection().execScript(QStringLiteral("DROP INDEX IF EXISTS main.%1").arg(quoteIdent(table.name + QLatin1Char('.') + t.name)));
         m_rebuildIndexes = true;

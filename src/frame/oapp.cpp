@@ -2,6 +2,7 @@
 #include "csvimport.h"
 #include "dialogs.h"
 #include "inifile.h"
+#include "oprint.h"
 #include "takeover.h"
 #include "textfunctions.h"
 
@@ -32,7 +33,7 @@ QVariantMap rowObject(const Cursor& cursor)
     return m;
 }
 
-oApp::oApp(const QString& progPfad, const QString& iniFile, QObject* parent) : QObject(parent)
+oApp::oApp(const QString& progPfad, const QString& iniFile, QObject* parent) : QObject(parent), oPrint(std::make_unique<PrintRequest>())
 {
     oVar.cProgPfad = QDir::cleanPath(QDir(progPfad).absolutePath());
     oVar.cNameINI = iniFile.isEmpty() ? QDir(oVar.cProgPfad).filePath(QStringLiteral("talvika.ini")) : iniFile;

@@ -16,6 +16,8 @@ class QWidget;
 
 namespace talvika {
 
+class PrintRequest;
+
 struct oVarSettings {
     QString cProgName = QStringLiteral("Talvika");
     QString cProgVersion = QStringLiteral("5.0.0");
@@ -49,6 +51,7 @@ public:
     AppSettings settings;
     QVariantMap oKonstant;   // the own firm's row
     QVariantMap oBenutzer;   // the chosen profile's row; empty before the choice
+    std::unique_ptr<PrintRequest> oPrint;  // the print request; its properties persist between jobs
 
     void GetDataFromIni();
     // Makes the data folder reachable and, unless nurPfad, opens DATEN (created when missing).

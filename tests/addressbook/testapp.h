@@ -1,6 +1,7 @@
 #pragma once
 // A program folder of its own (INI, data folder, database) with goApp on it, for one test.
 
+#include "database.h"
 #include "dialogs.h"
 #include "mainwindow.h"
 #include "oapp.h"
@@ -23,6 +24,18 @@ struct TestApp {
         Dialogs::clear();
     }
     ~TestApp() { goApp = nullptr; }
+    // Adds a stored row; its key comes from the key service unless given.
+    int add(const QString& table, QVariantMap values)
+    {
+        DataSession s(app->database(), CompareMode::Exact);
+        Cursor* c = s.openTable(table);
+        const QString keyField = tableDef(table)->keyField;
+        const int key = values.contains(keyField) ? values.value(keyField).toInt() : app->NeueNr(table, keyField);
+        values.insert(keyField, key);
+        c->appendBlank();
+        c->replaceAll(values);
+        return key;
+    }
 };
 
 } // namespace talvika::test

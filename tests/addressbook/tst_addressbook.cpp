@@ -23,17 +23,6 @@ using namespace talvika;
 namespace {
 
 struct App : talvika::test::TestApp {
-    int add(const QString& table, QVariantMap values)
-    {
-        DataSession s(app->database(), CompareMode::Exact);
-        Cursor* c = s.openTable(table);
-        const QString keyField = tableDef(table)->keyField;
-        const int key = values.contains(keyField) ? values.value(keyField).toInt() : app->NeueNr(table, keyField);
-        values.insert(keyField, key);
-        c->appendBlank();
-        c->replaceAll(values);
-        return key;
-    }
     int count(const QString& table)
     {
         return app->database().connection().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();

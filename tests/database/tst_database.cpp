@@ -792,6 +792,10 @@ void TestDatabase::newKeyNeverReused()
     s.cursor("KV")->markDeleted();
     QVERIFY(t.db.pack("KV"));
     QCOMPARE(t.db.newKey("KV", "RECNO"), 502);
+    // A marked row not yet packed keeps its key taken.
+    t.add(s, "KV", {{"RECNO", 900}});
+    QVERIFY(t.db.connection().exec("UPDATE main.KV SET _DELETED = 1 WHERE RECNO = 900"));
+    QCOMPARE(t.db.newKey("KV", "RECNO"), 901);
     QCOMPARE(t.db.newKey("KV", "NACHNAME"), 0);
     QCOMPARE(t.db.newKey("NOSUCH", "ID"), 0);
     QVERIFY(!t.db.lastError().isEmpty());

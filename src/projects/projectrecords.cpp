@@ -1,0 +1,191 @@
+// New, Copy and Delete of the project form.
+#include "database.h"
+#include "dialogs.h"
+#include "frmprojekte.h"
+#include "oapp.h"
+#include "sqlite.h"
+
+#include <QDate>
+
+namespace talvika {
+
+namespace {
+// The rows of a table that belong to a project, as stored, in field order.
+QList<QVariantList> storedRows(DataSession& s, const QString& table, const QString& linkField, qint64 key, QString* error)
+{
+    const TableDef* t = tableDef(table);
+    Cursor* c = s.query(QStringLiteral("Ans_Kopie"), QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoteIdent(table), quoteIdent(linkField)),
+                        {key});
+    QList<QVariantList> rows;
+    if (!c) {
+        *error = s.lastError();
+        return rows;
+    }
+    for (int pos = 0; pos < c->rowCount(); ++pos) {
+        QVariantList r;
+        for (const auto& f : t->fields)
+            r << c->valueAt(pos, c->fieldIndex(f.name));
+        rows << r;
+    }
+    s.close(QStringLiteral("Ans_Kopie"));
+    return rows;
+}
+
+// A single installer is linked into a new project; a marked one still counts but is not linked.
+qint64 onlyInstaller(Database& db)
+{
+    Statement st(db.connection(), QStringLiteral("SELECT count(*), max(CASE WHEN \"_DELETED\" = 0 THEN IN_KNUEPF END) FROM main.INST"));
+    if (!st.step() || st.value(0).toLongLong() != 1)
+        return 0;
+    return st.value(1).toLongLong();
+}
+} // namespace
+
+void frmProjekte::New() { NewProject(); }
+
+bool frmProjekte::NewProject(const QVariant& toRecord, int tnKdNr, bool forCustomer)
+{
+    Cursor* p = pj();
+    QVariantMap values{{QStringLiteral("ANGELEGT"), QDate::currentDate()}};
+    if (forCustomer) {
+        values.insert(QStringLiteral("KV_KNUEPF"), tnKdNr);
+        if (toRecord.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap kunde = toRecord.toMap();
+            values.insert(QStringLiteral("OBJEKTSTRASSE"), kunde.value(QStringLiteral("STRASSE")));
+            values.insert(QStringLiteral("OBJEKTPLZ"), kunde.value(QStringLiteral("PLZ_ORT")));
+            values.insert(QStringLiteral("OBJEKTORT"), kunde.value(QStringLiteral("ORT")));
+        }
+    }
+    if (!appendRecord(values)) {
+        if (p->rowHasChanges() && p->recno() < 0)
+            p->revert();
+        return false;
+    }
+    const qint64 key = p->value(QStringLiteral("RECNO")).toLongLong();
+    // The key came after the move: FM follows the new project now, not in the middle of a later store.
+    followProject();
+    Cursor* fm = session().cursor(QStringLiteral("FM"));
+    const int fmKey = goApp->NeueNr(QStringLiteral("FM"), QStringLiteral("RECNO"));
+    QVariantMap main{{QStringLiteral("RECNO"), fmKey}, {QStringLiteral("FM_TYP"), 1}, {QStringLiteral("PJ_KNUEPF"), key}};
+    if (const qint64 inst = onlyInstaller(session().database()))
+        main.insert(QStringLiteral("IN_KNUEPF"), inst);
+    if (fmKey == 0 || !fm->appendBlank() || !fm->replaceAll(main)) {
+        // A project without its main form record is no project: take both back.
+        const QString error = fmKey == 0 ? goApp->lastError() : fm->lastError();
+        if (fm->rowHasChanges() && fm->recno() < 0)
+            fm->revert();
+        p->revert();
+        Dialogs::warning(this, QStringLiteral("Info"), error);
+        return false;
+    }
+    afterNew();
+    return true;
+}
+
+void frmProjekte::afterNew()
+{
+    // No customer and no grid operator is current until the project is positioned again.
+    session().cursor(QStringLiteral("KV"))->goEof();
+    session().cursor(QStringLiteral("KP"))->goEof();
+    session().select(cAlias);
+}
+
+void frmProjekte::Copy() { copyProject(); }
+
+bool frmProjekte::copyProject()
+{
+    Cursor* p = pj();
+    if (p->eof())
+        return false;
+    {
+        NetGuard net(this);
+        if (!Dialogs::question(this, QStringLiteral("Frage"), QStringLiteral("Möchten Sie dieses Projekt kopieren?")))
+            return false;
+    }
+    // The copy is made from stored rows: pending edits of the source go in first, or no copy.
+    if (!storeChanges())
+        return false;
+    if (p->eof())
+        return false;
+    const qint64 source = p->value(QStringLiteral("RECNO")).toLongLong();
+    Database& db = session().database();
+    QString error;
+    const QList<QVariantList> forms = storedRows(session(), QStringLiteral("FM"), QStringLiteral("PJ_KNUEPF"), source, &error);
+    const QList<QVariantList> costs = error.isEmpty() ? storedRows(session(), QStringLiteral("KVWERT"), QStringLiteral("PJ_KNUEPF"), source, &error)
+                                                      : QList<QVariantList>();
+    const QList<QVariantList> project = error.isEmpty() ? storedRows(session(), QStringLiteral("PJ"), QStringLiteral("RECNO"), source, &error)
+                                                        : QList<QVariantList>();
+    if (error.isEmpty() && project.size() != 1)
+        error = QStringLiteral("Das Projekt %1 ist nicht mehr vorhanden.").arg(source);
+    qint64 copyKey = 0;
+    if (error.isEmpty()) {
+        // All or nothing: keys, project, forms and items in one transaction.
+        WriteTransaction tx(db.connection());
+        auto fail = [&error](const QString& e) {
+            if (error.isEmpty())
+                error = e;
+        };
+        if (!tx.isActive())
+            fail(tx.error());
+        const TableDef* pjDef = tableDef(QStringLiteral("PJ"));
+        const TableDef* fmDef = tableDef(QStringLiteral("FM"));
+        const TableDef* wtDef = tableDef(QStringLiteral("KVWERT"));
+        copyKey = error.isEmpty() ? goApp->NeueNr(QStringLiteral("PJ"), QStringLiteral("RECNO")) : 0;
+        if (error.isEmpty() && copyKey == 0)
+            fail(goApp->lastError());
+        auto appendAll = [&](const TableDef* t, QList<QVariantList> rows, const QString& keyField, const QString& linkField,
+                             const std::function<void(QVariantList&)>& adjust) {
+            if (!error.isEmpty() || rows.isEmpty())
+                return;
+            const int k = keyField.isEmpty() ? -1 : t->fieldIndex(keyField);
+            const int link = linkField.isEmpty() ? -1 : t->fieldIndex(linkField);
+            for (QVariantList& r : rows) {
+                if (k >= 0) {
+                    const int newKey = goApp->NeueNr(t->name, keyField);
+                    if (newKey == 0)
+                        return fail(goApp->lastError());
+                    r[k] = newKey;
+                }
+                if (link >= 0)
+                    r[link] = copyKey;
+                if (adjust)
+                    adjust(r);
+            }
+            BulkAppender a(db, *t);
+            for (const QVariantList& r : rows) {
+                QStringList fieldErrors;
+                if (!a.isValid() || !a.append(r, false, &fieldErrors) || !fieldErrors.isEmpty())
+                    return fail(fieldErrors.isEmpty() ? a.error() : fieldErrors.join(QLatin1Char('\n')));
+            }
+            if (!a.commit())
+                fail(a.error());
+        };
+        appendAll(pjDef, project, QString(), QString(), [pjDef, copyKey](QVariantList& r) {
+            r[pjDef->fieldIndex(QStringLiteral("RECNO"))] = copyKey;
+            r[pjDef->fieldIndex(QStringLiteral("ANGELEGT"))] = QDate::currentDate();
+            r[pjDef->fieldIndex(QStringLiteral("ERLEDIGT"))] = false;
+        });
+        appendAll(fmDef, forms, QStringLiteral("RECNO"), QStringLiteral("PJ_KNUEPF"), {});
+        appendAll(wtDef, costs, QStringLiteral("WT_RECNO"), QStringLiteral("PJ_KNUEPF"), {});
+        if (error.isEmpty() && !tx.commit())
+            fail(tx.error());
+        if (!error.isEmpty())
+            tx.rollback();
+    }
+    if (!error.isEmpty()) {
+        Dialogs::warning(this, QStringLiteral("Info"), QStringLiteral("Das Projekt wurde nicht kopiert.\n") + error);
+        return false;
+    }
+    // Moving to the copy re-reads its FM and KVWERT rows.
+    p->refresh();
+    p->seek(copyKey, QStringLiteral("RECNO"));
+    afterNew();
+    return true;
+}
+
+void frmProjekte::Delete()
+{
+    deleteCurrent(QStringLiteral("Möchten Sie diesen Datensatz wirklich löschen?\nVerknüpfungen zu Kunden gehen verloren!"));
+}
+
+} // namespace talvika

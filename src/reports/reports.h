@@ -1,0 +1,8 @@
+#pragma once
+// The named reports of the print service. Each draws the caller session's records as they
+// stand (pending edits included, rows marked deleted left out) and moves none of them.
+
+namespace talvika {
+// Registers every report with the print service; called once at start-up.
+void registerReports();
+} // namespace talvika

@@ -1,0 +1,377 @@
+#include "dialogs.h"
+#include "frmdrucken.h"
+#include "frmprojekte.h"
+#include "oapp.h"
+#include "oprint.h"
+#include "projectapp.h"
+#include "money.h"
+#include "reports.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+using namespace talvika;
+
+namespace {
+
+// A small report of the tests: one page with its number in the text.
+class NumberReport : public ReportDocument {
+public:
+    explicit NumberReport(int n) : m_n(n) {}
+    void paint(QPainter& p, QPrinter&) override { p.drawText(QPointF(100, 100), QStringLiteral("Bericht %1").arg(m_n)); }
+
+private:
+    int m_n;
+};
+
+struct PrintApp : talvika::test::ProjectApp {
+    QTemporaryDir out;
+    int previews = 0;
+    int nextNumber = 0;
+    PrintApp()
+    {
+        registerReports();
+        ReportRegistry::add("TEST_NUMMER", [this](const ReportContext&, QString*) { return std::make_unique<NumberReport>(++nextNumber); });
+        frmDrucken::installedPrinters = [] { return QStringList{}; };
+        frmDrucken::defaultPrinter = [] { return QString(); };
+        frmDrucken::printerReady = [](const QString&) { return true; };
+        // A preview is printed from where it shows: into the request's target.
+        PrintRequest::previewer = [this](QPrinter& printer, const std::function<void(QPrinter*)>& paintAll) {
+            ++previews;
+            paintAll(&printer);
+        };
+        PrintRequest::dialogShown = nullptr;
+    }
+    ~PrintApp() { PrintRequest::dialogShown = nullptr; }
+    QString pdf(const QString& name) const { return out.filePath(name); }
+    // Sets every property of a request to a PDF file without a dialog.
+    PrintRequest& request(const QString& report, const QString& file, int vorschau = 0, bool noWait = false)
+    {
+        PrintRequest& r = *app->oPrint;
+        r.cReport = report;
+        r.nNext = 0;
+        r.nKopien = 1;
+        r.nVorschau = vorschau;
+        r.lDialog = false;
+        r.lNoWait = noWait;
+        r.cDrucker = PrintRequest::pdfTarget();
+        r.cPdfDatei = file;
+        r.nSessionID = nullptr;
+        return r;
+    }
+};
+
+// Answers the printer dialog; a dialog the answer left open is closed, so no test hangs on it.
+void answerDialog(std::function<void(frmDrucken&)> act)
+{
+    PrintRequest::dialogShown = [act](frmDrucken& d) {
+        act(d);
+        QTimer::singleShot(0, &d, [&d] {
+            if (QWidget* host = d.hostWindow(); host && host->isVisible())
+                host->close();
+        });
+    };
+}
+
+QString pdfText(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestPrint : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Dialogs::clear(); }
+    void copiesOneToNine();
+    void exitButtonPrintsNothing_data();
+    void exitButtonPrintsNothing();
+    void notReadyKeepsTheDialogOpen();
+    void defaultNetworkPrinterIsPreselected();
+    void noPreviewOnOfferDisablesTheBox();
+    void failuresAreReported_data();
+    void failuresAreReported();
+    void runSharesOnePreview();
+    void cancelInARunKeepsWhatPrinted();
+    void aufwandToPdf();
+    void propertiesPersist();
+};
+
+void TestPrint::copiesOneToNine()
+{
+    PrintApp a;
+    frmDrucken d;
+    QCOMPARE(d.spnKopien->value(), 1.0);
+    d.spnKopien->setValue(0);
+    QCOMPARE(d.spnKopien->value(), 1.0);
+    d.spnKopien->setValue(12);
+    QCOMPARE(d.spnKopien->value(), 9.0);
+    d.spnKopien->stepUp();
+    QCOMPARE(d.spnKopien->value(), 9.0);
+    QLineEdit* box = d.spnKopien->findChild<QLineEdit*>();
+    box->selectAll();
+    QTest::keyClicks(d.spnKopien, "12");
+    QCOMPARE(d.spnKopien->value(), 1.0);  // the 2 of 12 is refused
+    box->selectAll();
+    QTest::keyClicks(d.spnKopien, "0");
+    d.spnKopien->interpretText();
+    QVERIFY(d.spnKopien->value() >= 1 && d.spnKopien->value() <= 9);
+    box->selectAll();
+    QTest::keyClicks(d.spnKopien, "7");
+    QCOMPARE(d.spnKopien->value(), 7.0);
+    QCOMPARE(a.app->oPrint->nKopien, 7);
+    QCOMPARE(d.spnKopien->decimals(), 0);
+}
+
+void TestPrint::exitButtonPrintsNothing_data()
+{
+    QTest::addColumn<bool>("viaEscape");
+    QTest::newRow("exit button") << false;
+    QTest::newRow("closing the window") << true;
+}
+
+void TestPrint::exitButtonPrintsNothing()
+{
+    QFETCH(bool, viaEscape);
+    PrintApp a;
+    PrintRequest& r = a.request("TEST_NUMMER", a.pdf("x.pdf"), 1);
+    r.lDialog = true;
+    r.lDrucken = true;
+    bool shown = false;
+    answerDialog([&](frmDrucken& d) {
+        shown = true;
+        if (viaEscape)
+            d.hostWindow()->close();
+        else
+            QTest::mouseClick(d.cmdExit, Qt::LeftButton);
+    });
+    r.Execute();
+    QVERIFY(shown);
+    QVERIFY(!r.lDrucken);
+    QCOMPARE(a.previews, 0);
+    QCOMPARE(r.printedJobs(), 0);
+    QVERIFY(!QFile::exists(a.pdf("x.pdf")));
+    QVERIFY(!r.runOpen());
+}
+
+void TestPrint::notReadyKeepsTheDialogOpen()
+{
+    PrintApp a;
+    frmDrucken::installedPrinters = [] { return QStringList{"Laser"}; };
+    frmDrucken::defaultPrinter = [] { return QString("Laser"); };
+    frmDrucken::printerReady = [](const QString&) { return false; };
+    frmDrucken d;
+    d.show();
+    QCOMPARE(d.chosenPrinter(), QString("Laser"));
+    d.Uebernehmen();
+    QCOMPARE(Dialogs::shown(), QStringList{"Info: ACHTUNG: Drucker ist nicht bereit"});
+    QVERIFY(!a.app->oPrint->lDrucken);
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.netDepth(), 0);
+}
+
+void TestPrint::defaultNetworkPrinterIsPreselected()
+{
+    PrintApp a;
+    frmDrucken::installedPrinters = [] { return QStringList{"\\\\srv\\Laser", "Büro", "archiv"}; };
+    frmDrucken::defaultPrinter = [] { return QString("\\\\srv\\Laser"); };
+    a.app->oPrint->cDrucker = PrintRequest::pdfTarget();  // an earlier choice: the default still comes first
+    frmDrucken d;
+    QStringList shown;
+    for (int i = 0; i < d.cboDrucker->Cbo1->count(); ++i)
+        shown << d.cboDrucker->Cbo1->itemText(i);
+    QCOMPARE(shown, (QStringList{"\\\\srv\\Laser", "archiv", "Büro", "PDF-Datei"}));
+    QCOMPARE(d.chosenPrinter(), QString("\\\\srv\\Laser"));
+    d.Uebernehmen();
+    QVERIFY(a.app->oPrint->lDrucken);
+    QCOMPARE(a.app->oPrint->cDrucker, QString("\\\\srv\\Laser"));
+}
+
+void TestPrint::noPreviewOnOfferDisablesTheBox()
+{
+    PrintApp a;
+    a.app->oPrint->nVorschau = -1;
+    frmDrucken d;
+    d.Refresh();
+    QVERIFY(!d.chkVorschau->Chk1->isEnabled());
+    a.app->oPrint->nVorschau = 1;
+    frmDrucken e;
+    e.Refresh();
+    QVERIFY(e.chkVorschau->Chk1->isChecked());
+    e.chkVorschau->Chk1->click();
+    QCOMPARE(a.app->oPrint->nVorschau, 0);
+}
+
+void TestPrint::failuresAreReported_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown report") << "GIBTSNICHT" << "PDF-Datei" << "ok.pdf" << "Den Bericht \"GIBTSNICHT\" gibt es nicht.";
+    QTest::newRow("unwritable pdf") << "TEST_NUMMER" << "PDF-Datei" << "fehlt/nicht/da.pdf" << "kann nicht geschrieben werden";
+    QTest::newRow("printer gone") << "TEST_NUMMER" << "Weg" << "" << "Der Drucker \"Weg\" ist nicht vorhanden.";
+    QTest::newRow("no project for the items") << "PJ_AUFWAND" << "PDF-Datei" << "ok.pdf" << "kein Projekt";
+}
+
+void TestPrint::failuresAreReported()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, target);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    PrintApp a;
+    PrintRequest& r = a.request(report, file.isEmpty() ? QString() : a.pdf(file));
+    r.cDrucker = target;
+    r.lDrucken = true;
+    r.Execute();
+    QVERIFY(!r.lDrucken);
+    QVERIFY2(r.lastError().contains(message), qPrintable(r.lastError()));
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QVERIFY(Dialogs::shown().first().startsWith("Info: "));
+}
+
+void TestPrint::runSharesOnePreview()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    PrintApp a;
+    a.request("TEST_NUMMER", a.pdf("run.pdf"), 1, true).Execute();
+    a.request("TEST_NUMMER", a.pdf("direkt.pdf"), 0, true).Execute();
+    a.request("TEST_NUMMER", a.pdf("run.pdf"), 1, true).Execute();
+    QCOMPARE(a.previews, 0);
+    QVERIFY(a.app->oPrint->runOpen());
+    // The caller ends a run whose last request still said "more follows".
+    a.app->oPrint->endRun();
+    QCOMPARE(a.previews, 1);
+    QVERIFY(!a.app->oPrint->runOpen());
+    const QString run = pdfText(a.pdf("run.pdf"));
+    QVERIFY2(run.contains("Bericht 1") && run.contains("Bericht 3") && !run.contains("Bericht 2"), qPrintable(run));
+    QVERIFY(pdfText(a.pdf("direkt.pdf")).contains("Bericht 2"));
+    // A single report (no "more follows") shows its preview at once.
+    a.request("TEST_NUMMER", a.pdf("single.pdf"), 1, false).Execute();
+    QCOMPARE(a.previews, 2);
+}
+
+void TestPrint::cancelInARunKeepsWhatPrinted()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    PrintApp a;
+    int dialogs = 0;
+    answerDialog([&](frmDrucken& d) {
+        ++dialogs;
+        if (dialogs == 1) {
+            d.spnKopien->setValue(2);
+            d.chkVorschau->Chk1->setChecked(false);
+            d.choosePrinter(PrintRequest::pdfTarget());
+            Dialogs::answer(a.pdf("erst.pdf"));
+            d.Uebernehmen();
+        } else {
+            QTest::mouseClick(d.cmdExit, Qt::LeftButton);
+        }
+    });
+    PrintRequest& r = a.request("TEST_NUMMER", QString(), 1, true);
+    r.lDialog = true;
+    r.Execute();
+    QVERIFY(r.lDrucken);
+    QCOMPARE(r.nKopien, 2);
+    // The second dialog of the run is left: nothing more prints, the first stays printed.
+    r.lDialog = true;
+    r.Execute();
+    QVERIFY(!r.lDrucken);
+    r.endRun();
+    QCOMPARE(dialogs, 2);
+    QCOMPARE(a.previews, 0);
+    QCOMPARE(pdfText(a.pdf("erst.pdf")).count("Bericht 1"), 2);  // two copies in the file
+    QCOMPARE(a.nextNumber, 1);
+}
+
+void TestPrint::aufwandToPdf()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    PrintApp a;
+    const int kunde = a.add("KV", {{"NACHNAME", "Grünewald"}, {"VORNAME", "Jörg"}, {"STRASSE", "Ufer 1"}, {"PLZ_ORT", "66666"}, {"ORT", "Lahr"}});
+    const int src = a.add("PJ", {{"OBJEKTSTRASSE", "Baustelle 5"}, {"OBJEKTPLZ", "77777"}, {"OBJEKTORT", "Kehl"}, {"KV_KNUEPF", kunde}});
+    qint64 expected = 0;
+    for (int i = 1; i <= 60; ++i) {
+        // Stored in reverse: the report lists them in their order.
+        const int order = 61 - i;
+        a.add("KVWERT", {{"PJ_KNUEPF", src}, {"WT_ORDER", order}, {"WT_MENGE", 1.5}, {"WT_EINHEIT", "Std."},
+                         {"WT_BESCHREIBUNG", QString("Position %1").arg(order, 2, 10, QChar('0'))}, {"WT_NETTO", 333.33}});
+        expected += 150 * 33333;
+    }
+    frmProjekte f({src});
+    f.show();
+    f.pgfMain->setCurrentIndex(3);
+    Cursor* w = f.session().cursor("vKVWert");
+    // A pending edit is printed; an item marked deleted is not.
+    w->goTop();
+    QVERIFY(w->replace("WT_BESCHREIBUNG", "Geänderte Position"));
+    w->goBottom();
+    QVERIFY(w->markDeleted());
+    expected -= 150 * 33333;
+    w->goToPosition(10);
+    const qint64 at = w->recno();
+    QString picked;
+    answerDialog([&](frmDrucken& d) {
+        d.choosePrinter(PrintRequest::pdfTarget());
+        Dialogs::answer(a.pdf("aufwand"));
+        d.Uebernehmen();
+    });
+    a.app->oPrint->nKopien = 5;  // left from an earlier job: "Drucken" sets its own
+    f.DruckeAufwand();
+    QVERIFY2(a.app->oPrint->lastError().isEmpty(), qPrintable(a.app->oPrint->lastError()));
+    QCOMPARE(a.previews, 1);
+    QCOMPARE(w->recno(), at);
+    QCOMPARE(f.session().selectedAlias().toUpper(), QString("VKVWERT"));
+    QVERIFY(w->hasChanges());
+    QCOMPARE(f.netDepth(), 0);
+    const QString text = pdfText(a.pdf("aufwand.pdf"));
+    QVERIFY2(text.contains("Zeit- / Materialaufwand"), qPrintable(text.left(500)));
+    QVERIFY(text.contains("Baustelle 5, 77777 Kehl"));
+    QVERIFY(text.contains("Jörg Grünewald"));
+    QVERIFY(text.contains("Geänderte Position"));
+    QVERIFY(!text.contains("Position 01"));
+    for (int i = 2; i <= 59; ++i)
+        QVERIFY2(text.contains(QString("Position %1").arg(i, 2, 10, QChar('0'))), qPrintable(QString::number(i)));
+    QVERIFY(!text.contains("Position 60"));
+    QVERIFY(text.indexOf("Position 02") < text.indexOf("Position 59"));
+    QVERIFY(text.contains("Seite 2"));
+    QVERIFY(!text.contains("Seite 3"));
+    QCOMPARE(text.count("ausgeführte Arbeit / Materialbeschreibung"), 2);  // heads on each page
+    // 1,5 x 333,33 = 499,995: each line shows 500,00, the total keeps the half cents until it is shown.
+    QVERIFY(text.contains("500,00"));
+    const QString total = money::german(expected);
+    QCOMPARE(total, QString("29.499,71"));
+    QVERIFY2(text.contains("Gesamtkosten:") && text.contains(total + " €"), qPrintable(text.right(400)));
+    f.Refresh();
+    QCOMPARE(f.txtGesamt->Txt1->text(), total);
+    QCOMPARE(pdfText(a.pdf("aufwand.pdf")).count("Seite 1"), 1);  // one copy
+}
+
+void TestPrint::propertiesPersist()
+{
+    PrintApp a;
+    PrintRequest& r = a.request("TEST_NUMMER", a.pdf("p.pdf"));
+    r.nKopien = 3;
+    r.Execute();
+    QCOMPARE(r.nKopien, 3);
+    QCOMPARE(r.cReport, QString("TEST_NUMMER"));
+    QCOMPARE(r.cPdfDatei, a.pdf("p.pdf"));
+    QCOMPARE(r.printedJobs(), 1);
+}
+
+QTEST_MAIN(TestPrint)
+#include "tst_print.moc"
