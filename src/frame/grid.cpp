@@ -56,6 +56,8 @@ QVariant CursorModel::data(const QModelIndex& index, int role) const
             return v.toBool() ? QStringLiteral("✓") : QString();
         return v;
     }
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(col->alignment | Qt::AlignVCenter);
     if (role == Qt::FontRole && col->Ingrid1->lIngridActive && index.column() == m_grid->currentIndex().column() && m_grid->hasFocus()) {
         QFont f = m_grid->font();
         f.setBold(true);
@@ -273,7 +275,8 @@ public:
             p->setFont(font.value<QFont>());
         p->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         p->setClipRect(option.rect);
-        p->drawText(option.rect.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+        const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+        p->drawText(option.rect.adjusted(3, 0, -3, 0), (align ? align : Qt::AlignVCenter | Qt::AlignLeft) | Qt::TextSingleLine,
                     index.data(Qt::DisplayRole).toString());
         p->restore();
     }

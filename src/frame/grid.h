@@ -82,6 +82,7 @@ public:
     QString ControlSource;  // field of the grid's cursor
     // A value the form computes from the row, in place of a field (e.g. a type's text).
     std::function<QVariant(const RowRef&)> expression;
+    Qt::Alignment alignment = Qt::AlignLeft;  // amounts stand right-aligned
     MyHeader* MyHeader1;
     ingrid* Ingrid1;
     int ColumnOrder;        // logical index in the grid

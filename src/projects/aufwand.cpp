@@ -115,6 +115,8 @@ void frmProjekte::FillGridWert()
     grdWert->column(4)->expression = [](const RowRef& r) {
         return QVariant(money::german(money::product(money::cents(r.value(QStringLiteral("WT_MENGE"))), money::cents(r.value(QStringLiteral("WT_NETTO"))))));
     };
+    for (int i : {0, 3, 4})
+        grdWert->column(i)->alignment = Qt::AlignRight;
     grdWert->setFrozenColumns(2);
     grdWert->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     setUpdatesEnabled(true);

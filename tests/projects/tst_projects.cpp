@@ -598,6 +598,9 @@ void TestProjects::itemTotalsAreExact()
     QCOMPARE(f.txtSumme->Txt1->text(), line);
     QCOMPARE(f.txtGesamt->Txt1->text(), total);
     QCOMPARE(f.grdWert->model()->index(1, 4).data().toString(), line);
+    for (int c : {0, 3, 4})  // amounts right-aligned, the text left
+        QVERIFY(Qt::Alignment(f.grdWert->model()->index(1, c).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
+    QVERIFY(Qt::Alignment(f.grdWert->model()->index(1, 2).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignLeft);
     QCOMPARE(w->position(), 1);  // the total moves no pointer
     if (QTest::currentDataTag() == QByteArray("1 -> 3 at 12,50"))
         QCOMPARE(f.GetGesamtKosten() - before, qint64(250000));  // 25,00 in ten-thousandths
