@@ -164,9 +164,12 @@ txt::txt(const QString& name, QWidget* parent) : QLineEdit(parent)
 
 void txt::Refresh()
 {
+    // Typing stops at the field's width, but a longer stored value is shown whole:
+    // cutting it on display would write the cut text back when the box is left.
+    setMaxLength(32767);
     Bound::Refresh();
     const int w = fieldWidth();
-    setMaxLength(w > 0 ? w : 32767);
+    setMaxLength(w > 0 ? std::max<int>(w, text().size()) : 32767);
     if (nEdStatus < 0) {
         setReadOnly(true);
         setFocusPolicy(Qt::NoFocus);
