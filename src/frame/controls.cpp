@@ -255,13 +255,38 @@ static QWidget* groupContainer(const chk* box)
 
 void chk::onClicked(bool checked)
 {
+    QList<chk*> cleared;
     if (checked && nGruppenNr != 0)
         if (QWidget* container = groupContainer(this))
             for (chk* other : container->findChildren<chk*>())
-                if (other != this && other->nGruppenNr == nGruppenNr && groupContainer(other) == container && other->isChecked()) {
-                    other->setChecked(false);
-                    other->store(false);
-                }
+                if (other != this && other->nGruppenNr == nGruppenNr && groupContainer(other) == container && other->isChecked())
+                    cleared << other;
+    // The ticked box and the boxes it clears go into their record in one write where they share it.
+    Cursor* c = sourceCursor();
+    QVariantMap together;
+    if (c && !c->eof() && !m_refreshing) {
+        together.insert(sourceField(), checked);
+        for (chk* other : cleared)
+            if (other->sourceCursor() == c)
+                together.insert(other->sourceField(), false);
+    }
+    if (!together.isEmpty()) {
+        if (!c->replaceAll(together)) {
+            Dialogs::warning(this, QStringLiteral("Info"), c->lastError());
+            setChecked(sourceValue().toBool());
+            return;
+        }
+        for (chk* other : cleared) {
+            other->setChecked(false);
+            if (other->sourceCursor() != c)
+                other->store(false);
+        }
+        return;
+    }
+    for (chk* other : cleared) {
+        other->setChecked(false);
+        other->store(false);
+    }
     if (!store(checked) && sourceCursor())
         setChecked(sourceValue().toBool());
 }
@@ -274,12 +299,11 @@ cbo::cbo(const QString& name, QWidget* parent) : QComboBox(parent)
 
 void cbo::showValue(const QVariant& v)
 {
+    // A stored value missing from the list is shown as it is, without joining the list;
+    // only a real choice writes.
     const QString t = v.toString();
-    int i = findText(t);
-    if (i < 0 && !t.isEmpty()) {
-        addItem(t);
-        i = count() - 1;
-    }
+    const int i = findText(t);
+    setPlaceholderText(i < 0 ? t : QString());
     setCurrentIndex(i);
 }
 

@@ -155,6 +155,8 @@ LayoutView::LayoutView(const Layout& layout, const QString& memberName, QWidget*
     setFrameShape(QFrame::NoFrame);
     if (m_layout.noResize)
         Comment = QStringLiteral("*NORESIZE*");
+    // The view scales geometry and fonts together itself; the form's font zoom leaves it alone.
+    setProperty("ownZoom", true);
     build();
 }
 

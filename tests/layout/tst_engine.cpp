@@ -10,7 +10,9 @@
 #include "painter.h"
 #include "validator.h"
 
+#include <QApplication>
 #include <QProcess>
+#include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -111,7 +113,12 @@ QString pdfText(const QString& pdf)
 class TestEngine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { LayoutView::pickerOpener = nullptr; }
+    void initTestCase() { m_defaultPicker = LayoutView::pickerOpener; }
+    void init()
+    {
+        LayoutView::pickerOpener = m_defaultPicker;
+        Dialogs::clear();
+    }
     void freshRecordShowsEmptySlots();
     void computedTextsKeepTheirSeparators();
     void everySlotOfTheStandardFormsIsBound_data();
@@ -128,6 +135,16 @@ private Q_SLOTS:
     void windowCaptionsAndSharedNames();
     void printsTheSessionsRecordsWithPendingEdits();
     void longMemosContinueOnAnotherPage();
+    void tabRunsForwardThroughThePlantTable();
+    void theDateAcceptsDatesOnly();
+    void aStoredValueMissingFromTheListIsShownAndKept();
+    void sheetMembers();
+    void theRealCustomerPickerCancelled();
+    void openSelectsTheOpenersTableAgain();
+    void scaledWindowsFitTheirWidth();
+
+private:
+    std::function<QVariantMap(PickerRole, const QVariantMap&, QWidget*)> m_defaultPicker;
 };
 
 void TestEngine::freshRecordShowsEmptySlots()
@@ -471,6 +488,164 @@ void TestEngine::longMemosContinueOnAnotherPage()
     QVERIFY(text.contains("Bemerkungszeile 1 mit"));
     QVERIFY(text.contains("Bemerkungszeile 60 mit"));
     QVERIFY(text.contains("Fortsetzung von Seite 2"));
+}
+
+void TestEngine::tabRunsForwardThroughThePlantTable()
+{
+    Project p;
+    p.form(-2);
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    // The cells are stored from MITTEL049 down; Tab goes from row 1 column 1 to column 2.
+    QWidget* from = w.layoutView->findChild<txtlbl*>("Txtlbl13")->Txt1;  // MITTEL010
+    QWidget* next = from->nextInFocusChain();
+    while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    QCOMPARE(next, w.layoutView->findChild<txtlbl*>("Txtlbl16")->Txt1);  // MITTEL011
+    // A display-only box is passed over; a button that the file takes out of the tab order too.
+    QCOMPARE(w.layoutView->findChild<txtlbl*>("Txtlbl6")->Txt1->focusPolicy(), Qt::NoFocus);
+}
+
+void TestEngine::theDateAcceptsDatesOnly()
+{
+    Project p;
+    p.form(-2);
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    txt* date = w.layoutView->findChild<txtlbl*>("Txtlbl82")->Txt1;
+    Dialogs::answer(QMessageBox::Ok);
+    type(date, QStringLiteral("31.02."));
+    QCOMPARE(Dialogs::shown().size(), 1);  // the base text box's notice
+    QVERIFY(!p.s.cursor("PJ")->value("TERMIN").toDate().isValid());
+    type(date, QStringLiteral("15.03.2027"));
+    QCOMPARE(p.s.cursor("PJ")->value("TERMIN").toDate(), QDate(2027, 3, 15));
+    date->clear();  // clearing the date stays possible
+    Q_EMIT date->editingFinished();
+    QVERIFY(!p.s.cursor("PJ")->value("TERMIN").toDate().isValid());
+    QCOMPARE(Dialogs::shown().size(), 1);
+}
+
+void TestEngine::aStoredValueMissingFromTheListIsShownAndKept()
+{
+    Project p;
+    p.form(-2);
+    p.s.cursor("INDI")->replace("KURZ001", "x9");
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    cbo* kind = w.layoutView->findChild<cbolbl*>("Cbolbl1")->Cbo1;
+    QCOMPARE(kind->currentIndex(), -1);
+    QCOMPARE(kind->placeholderText(), QStringLiteral("x9"));
+    QCOMPARE(kind->count(), 7);
+    w.flushEdits();
+    w.Refresh();
+    QCOMPARE(p.indi("KURZ001").toString(), QStringLiteral("x9"));
+    p.s.cursor("INDI")->replace("KURZ001", "a");
+    w.Refresh();
+    QCOMPARE(kind->currentText(), QStringLiteral("a"));
+}
+
+void TestEngine::sheetMembers()
+{
+    // A data sheet's kinds: the mirrored check box, an option group, a picture, a link label.
+    const ParseResult r = parseLayout(R"({"format": 1, "name": "conprojekte_datenblatt_9", "formName": "frmTest",
+        "record": "FM", "fmType": 11, "members": [
+          {"name": "Shp1", "kind": "shp", "labelCaption": "1. Energiequelle", "labelBackColor": "#FFFFE1", "border": 1, "at": [1, 10, 10, 150, 40]},
+          {"name": "Chk58", "kind": "chkmitstring", "caption": "Wind", "bind": "FM.CHECK01", "mirror": "FM.FM_FELD14", "at": [1, 12, 15, 60, 5]},
+          {"name": "Opg1", "kind": "opg", "bind": "FM.FM_FELD01", "options": ["eins", "zwei"], "at": [1, 12, 22, 60, 10]},
+          {"name": "Img1", "kind": "img", "picture": "cos.bmp", "stretch": true, "at": [1, 80, 15, 20, 10]},
+          {"name": "Line1", "kind": "line", "at": [1, 10, 52, 150, 0]},
+          {"name": "Lbl7", "kind": "lbl", "caption": "https://example.de/kontakt", "urlSetting": "Kontakt", "at": [1, 12, 55, 80, 5]}]})");
+    QVERIFY(r.ok());
+    // An option group on a text slot is refused; an integer slot is what it stores into.
+    QVERIFY(!validateLayout(r.layout).isEmpty());
+    Layout l = r.layout;
+    l.members[2].binding.clear();
+    QVERIFY2(validateLayout(l).isEmpty(), qPrintable(validateLayout(l).value(0).text()));
+    Project p;
+    p.s.openTable("FM", {}, Buffering::Table);
+    p.add("FM", {{"PJ_KNUEPF", p.pj}, {"FM_TYP", 11}, {"FM_FELD14", ".T."}});
+    p.s.cursor("FM")->goTop();
+    frmmain host("frmTest", &p.s);
+    LayoutView* v = LayoutEngine::build(l, new QScrollArea(host.body()));
+    chk* wind = boxOf(v, "Chk58");
+    QVERIFY(wind->isChecked());  // the text decides, although the logical slot is false
+    QTest::mouseClick(wind, Qt::LeftButton, {}, QPoint(4, 4));
+    QCOMPARE(p.s.cursor("FM")->value("FM_FELD14").toString(), QStringLiteral(".F."));
+    QCOMPARE(p.s.cursor("FM")->value("CHECK01").toBool(), false);
+    QTest::mouseClick(wind, Qt::LeftButton, {}, QPoint(4, 4));
+    QCOMPARE(p.s.cursor("FM")->value("FM_FELD14").toString(), QStringLiteral(".T."));
+    QCOMPARE(p.s.cursor("FM")->value("CHECK01").toBool(), true);
+    QCOMPARE(v->findChild<opg*>("Opg1")->buttons().size(), 2);
+    QVERIFY(v->findChild<QWidget*>("Line1")->height() >= 1);
+    QTemporaryDir out;
+    const PaintResult printed = writeLayoutPdf(l, p.s, out.filePath("sheet.pdf"));
+    QVERIFY2(printed.ok, qPrintable(printed.message()));
+    const QString text = pdfText(out.filePath("sheet.pdf"));
+    QVERIFY(text.contains("1. Energiequelle") && text.contains("Wind") && text.contains("zwei"));
+}
+
+void TestEngine::theRealCustomerPickerCancelled()
+{
+    Project p;
+    p.form(-2);
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    bool seen = false;
+    QTimer::singleShot(100, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* picker = modal ? modal->findChild<frmmain*>("frmKunden") : nullptr;
+        seen = picker != nullptr;
+        if (picker)
+            picker->cmdExit->click();
+        else if (modal)
+            modal->close();
+    });
+    QTest::mouseClick(w.layoutView->findChild<cmd*>("cmdFilter"), Qt::LeftButton);
+    QVERIFY(seen);
+    QCOMPARE(p.s.cursor("PJ")->value("KV_KNUEPF").toInt(), p.kv);
+    QVERIFY(!p.s.cursor("PJ")->hasChanges());
+    QCOMPARE(textOf(w.layoutView, "Txtlbl70"), QStringLiteral("Lindenweg 3"));
+}
+
+void TestEngine::openSelectsTheOpenersTableAgain()
+{
+    Project p;
+    p.form(-3);
+    p.s.select("PJ");
+    QString selectedInside;
+    QTimer::singleShot(100, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* w = modal ? modal->findChild<FormWindow*>() : nullptr;
+        if (w) {
+            selectedInside = w->lblHeader->text();
+            w->cmdExit->click();
+        } else if (modal) {
+            modal->close();
+        }
+    });
+    QVERIFY(FormWindow::open(3, &p.s, QStringLiteral("Anmeldung zur Inbetriebnahme / Inbetriebsetzung (Strom)")));
+    QCOMPARE(selectedInside, QStringLiteral("Anmeldung zur Inbetriebnahme / Inbetriebsetzung (Strom)"));
+    QCOMPARE(p.s.selectedAlias(), QStringLiteral("PJ"));
+}
+
+void TestEngine::scaledWindowsFitTheirWidth()
+{
+    // A scaled window (its layout not marked no-resize) fits the layout to its width.
+    Project p;
+    p.form(-3);
+    FormWindowInfo info = *formWindowInfo(3);
+    info.noResize = false;
+    FormWindow w(info, &p.s, {});
+    w.resize(500, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.layoutView->width() <= w.conScroll->viewport()->width());
+    QVERIFY(w.layoutView->zoom() < 100);
+    const int narrow = w.layoutView->zoom();
+    w.resize(1100, 600);
+    QTest::qWait(20);
+    QVERIFY(w.layoutView->zoom() > narrow);
+    QVERIFY(w.layoutView->width() <= w.conScroll->viewport()->width());
 }
 
 QTEST_MAIN(TestEngine)
