@@ -292,6 +292,9 @@ void LayoutView::build()
             });
         }
     }
+    for (const Member& m : m_layout.members)
+        if (m.bindingTable() == QLatin1String("INST"))
+            m_bindsInstaller = true;
     // Frames lie beneath everything, in their stored order among themselves.
     for (auto it = frames.rbegin(); it != frames.rend(); ++it)
         (*it)->lower();
@@ -363,8 +366,27 @@ void LayoutView::applyMirrors(bool)
     }
 }
 
+void LayoutView::followInstaller()
+{
+    // INST follows whichever of INDI and FM moved last; a layout shows its own record's installer.
+    frmmain* f = host();
+    if (!f || !m_bindsInstaller)
+        return;
+    DataSession& s = f->session();
+    Cursor* record = s.cursor(m_layout.record.table);
+    Cursor* inst = s.cursor(QStringLiteral("INST"));
+    if (!record || !inst)
+        return;
+    const QString keyField = m_layout.record.table == QLatin1String("FM") ? QStringLiteral("IN_KNUEPF") : QStringLiteral("ID_INST");
+    const int key = record->eof() ? 0 : record->value(keyField).toInt();
+    const int shown = inst->eof() ? 0 : inst->value(QStringLiteral("IN_KNUEPF")).toInt();
+    if (key != shown)
+        positionOn(inst, key, QStringLiteral("IN_KNUEPF"));
+}
+
 void LayoutView::Refresh()
 {
+    followInstaller();
     refreshControls(this);
     applyMirrors(true);
     if (const LayoutHook* h = LayoutEngine::hook(m_layout.name); h && h->refreshed)

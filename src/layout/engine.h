@@ -67,6 +67,7 @@ private:
     void syncSource(const QString& source, Bound* from);
     void applyMirrors(bool fromText);
     void applyTabOrder();
+    void followInstaller();
     frmmain* host() const;
 
     Layout m_layout;
@@ -74,6 +75,7 @@ private:
     QHash<QString, QWidget*> m_widgets;
     QHash<QString, QList<Bound*>> m_bySource;  // upper-case source -> its controls
     int m_zoom = 100;
+    bool m_bindsInstaller = false;
 };
 
 namespace LayoutEngine {

@@ -142,6 +142,8 @@ private Q_SLOTS:
     void theRealCustomerPickerCancelled();
     void openSelectsTheOpenersTableAgain();
     void scaledWindowsFitTheirWidth();
+    void theInstallerFollowsTheLayoutsRecord();
+    void aConfirmedPickOfTheSameKeyReadsTheRecordAgain();
 
 private:
     std::function<QVariantMap(PickerRole, const QVariantMap&, QWidget*)> m_defaultPicker;
@@ -646,6 +648,41 @@ void TestEngine::scaledWindowsFitTheirWidth()
     QTest::qWait(20);
     QVERIFY(w.layoutView->zoom() > narrow);
     QVERIFY(w.layoutView->width() <= w.conScroll->viewport()->width());
+}
+
+void TestEngine::theInstallerFollowsTheLayoutsRecord()
+{
+    Project p;
+    const int other = p.add("INST", {{"NAME", "Hauptsatz-Installateur"}});
+    p.s.openTable("FM", {}, Buffering::Table);
+    p.s.setRelation("FM", "IN_KNUEPF", "INST", "IN_KNUEPF");
+    p.form(-2, p.inst);
+    p.add("FM", {{"PJ_KNUEPF", p.pj}, {"FM_TYP", 1}, {"IN_KNUEPF", other}});
+    p.s.cursor("FM")->goTop();  // FM moved last: INST stands on the main record's installer
+    QCOMPARE(p.s.cursor("INST")->value("NAME").toString(), QStringLiteral("Hauptsatz-Installateur"));
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    QCOMPARE(textOf(w.layoutView, "Txtlbl48"), QStringLiteral("Elektro Blitz"));
+}
+
+void TestEngine::aConfirmedPickOfTheSameKeyReadsTheRecordAgain()
+{
+    Project p;
+    p.form(-2);
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    LayoutView::pickerOpener = [&](PickerRole, const QVariantMap& param, QWidget*) {
+        // The customer is edited and stored inside the picker, then taken again.
+        DataSession own(p.app->database(), CompareMode::Exact);
+        Cursor* kv = own.openTable("KV", {}, Buffering::Table, "RECNO");
+        kv->seek(p.kv, "RECNO");
+        kv->replace("STRASSE", "Neue Allee 7");
+        kv->commit();
+        return param;
+    };
+    QTest::mouseClick(w.layoutView->findChild<cmd*>("cmdFilter"), Qt::LeftButton);
+    QCOMPARE(textOf(w.layoutView, "Txtlbl70"), QStringLiteral("Neue Allee 7"));
+    QVERIFY(!p.s.cursor("PJ")->hasChanges());
 }
 
 QTEST_MAIN(TestEngine)
