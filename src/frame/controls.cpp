@@ -214,9 +214,12 @@ txt::txt(const QString& name, QWidget* parent) : QLineEdit(parent)
 
 void txt::Refresh()
 {
+    // Typing stops at the field's width, but a longer stored value is shown whole:
+    // cutting it on display would write the cut text back when the box is left.
+    setMaxLength(32767);
     Bound::Refresh();
     const int w = fieldWidth();
-    setMaxLength(w > 0 ? w : 32767);
+    setMaxLength(w > 0 ? std::max<int>(w, text().size()) : 32767);
     if (nEdStatus < 0) {
         setReadOnly(true);
         setFocusPolicy(Qt::NoFocus);
@@ -335,13 +338,38 @@ static QWidget* groupContainer(const chk* box)
 
 void chk::onClicked(bool checked)
 {
+    QList<chk*> cleared;
     if (checked && nGruppenNr != 0)
         if (QWidget* container = groupContainer(this))
             for (chk* other : container->findChildren<chk*>())
-                if (other != this && other->nGruppenNr == nGruppenNr && groupContainer(other) == container && other->isChecked()) {
-                    other->setChecked(false);
-                    other->store(false);
-                }
+                if (other != this && other->nGruppenNr == nGruppenNr && groupContainer(other) == container && other->isChecked())
+                    cleared << other;
+    // The ticked box and the boxes it clears go into their record in one write where they share it.
+    Cursor* c = sourceCursor();
+    QVariantMap together;
+    if (c && !c->eof() && !m_refreshing) {
+        together.insert(sourceField(), checked);
+        for (chk* other : cleared)
+            if (other->sourceCursor() == c)
+                together.insert(other->sourceField(), false);
+    }
+    if (!together.isEmpty()) {
+        if (!c->replaceAll(together)) {
+            Dialogs::warning(this, QStringLiteral("Info"), c->lastError());
+            setChecked(sourceValue().toBool());
+            return;
+        }
+        for (chk* other : cleared) {
+            other->setChecked(false);
+            if (other->sourceCursor() != c)
+                other->store(false);
+        }
+        return;
+    }
+    for (chk* other : cleared) {
+        other->setChecked(false);
+        other->store(false);
+    }
     if (!store(checked) && sourceCursor())
         setChecked(sourceValue().toBool());
 }
@@ -368,6 +396,8 @@ QVariant cbo::itemValue(int index) const
 
 void cbo::showValue(const QVariant& v)
 {
+    // A stored value missing from the list is shown as it is, without joining the list;
+    // only a real choice writes.
     const bool number = numberField();
     int i = -1;
     for (int k = 0; k < count() && i < 0; ++k) {
@@ -376,11 +406,7 @@ void cbo::showValue(const QVariant& v)
         if (number ? std::abs(item.toDouble(&ok) - v.toDouble()) < 1e-9 && ok : item.toString() == v.toString())
             i = k;
     }
-    // A stored value the list does not offer is shown as it is.
-    if (i < 0 && (number || !v.toString().isEmpty())) {
-        addItem(number ? german().toString(v.toDouble()) : v.toString());
-        i = count() - 1;
-    }
+    setPlaceholderText(i >= 0 ? QString() : number ? german().toString(v.toDouble()) : v.toString());
     setCurrentIndex(i);
 }
 

@@ -206,6 +206,9 @@ void frmmain::applyZoom(QWidget* w, double factor)
             continue;
         if (auto* k = qobject_cast<con*>(c); k && k->Comment.contains(QLatin1String("*NORESIZE*")))
             continue;
+        // A container that scales its own geometry and fonts (a form layout) is left to itself.
+        if (c->property("ownZoom").toBool())
+            continue;
         QFont f = c->font();
         if (!c->property("_basePoint").isValid())
             c->setProperty("_basePoint", f.pointSizeF());

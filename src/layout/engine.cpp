@@ -1,0 +1,626 @@
+#include "engine.h"
+
+#include "computed.h"
+#include "frmmain.h"
+#include "frminst.h"
+#include "frmkunden.h"
+#include "frmpartner.h"
+#include "oapp.h"
+#include "render.h"
+#include "validator.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+
+namespace talvika {
+
+namespace {
+
+constexpr double kPageGapMm = 6.0;
+
+double pageTopMm(int page) { return (page - 1) * (kPageHeightMm + kPageGapMm); }
+
+// Members that show no value draw themselves exactly as the painter does.
+template <class Base>
+class Drawn : public Base {
+public:
+    template <class... Args>
+    Drawn(const Member& m, const Layout& l, Args&&... args) : Base(std::forward<Args>(args)...), m_member(m), m_layout(l)
+    {
+    }
+    const Member& m_member;
+    const Layout& m_layout;
+    double m_mm = 1.0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintStatic(p, m_member, m_layout, QRectF(this->rect()), m_mm, captionText());
+    }
+    virtual QString captionText() const { return m_member.caption; }
+};
+
+class LayoutLabel : public Drawn<lbl> {
+public:
+    LayoutLabel(const Member& m, const Layout& l, QWidget* parent) : Drawn<lbl>(m, l, m.name, m.caption, parent)
+    {
+        if (!m.urlSetting.isEmpty()) {
+            // A link label shows the address its setting holds and opens it.
+            const QString url = goApp ? goApp->HandleIni(QStringLiteral("LINKS"), m.urlSetting, {}, 1) : QString();
+            if (!url.isEmpty())
+                setText(url);
+            setCursor(Qt::PointingHandCursor);
+        }
+    }
+
+protected:
+    QString captionText() const override { return text(); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (!m_member.urlSetting.isEmpty() && e->button() == Qt::LeftButton && goApp)
+            goApp->ShellExec(text());
+        lbl::mouseReleaseEvent(e);
+    }
+};
+
+class LayoutFrame : public Drawn<shp> {
+public:
+    LayoutFrame(const Member& m, const Layout& l, QWidget* parent) : Drawn<shp>(m, l, m.name, m.labelCaption, parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+};
+
+class LayoutDrawing : public Drawn<QWidget> {
+public:
+    LayoutDrawing(const Member& m, const Layout& l, QWidget* parent) : Drawn<QWidget>(m, l, parent)
+    {
+        setObjectName(m.name);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+};
+
+class LayoutPicture : public Drawn<img> {
+public:
+    LayoutPicture(const Member& m, const Layout& l, QWidget* parent) : Drawn<img>(m, l, m.name, QString(), parent) {}
+};
+
+// A typing rule from the file's mask: "9" a digit, "." the decimal point (or comma).
+QValidator* maskValidator(const QString& mask, QObject* parent)
+{
+    QString rx = QStringLiteral("^");
+    for (QChar ch : mask)
+        rx += ch == QLatin1Char('9') ? QStringLiteral("\\d?") : ch == QLatin1Char('.') ? QStringLiteral("[.,]?")
+                                                                                       : QRegularExpression::escape(QString(ch));
+    rx += QLatin1Char('$');
+    return new QRegularExpressionValidator(QRegularExpression(rx), parent);
+}
+
+QHash<QString, LayoutHook>& hooks()
+{
+    static QHash<QString, LayoutHook> h;
+    return h;
+}
+
+// The picker forms of the address book.
+QVariantMap openAddressPicker(PickerRole role, const QVariantMap& param, QWidget* parent)
+{
+    switch (role) {
+    case PickerRole::Customer:
+    case PickerRole::Landowner:
+        return RecordForm::pick(new frmKunden(&param), parent);
+    case PickerRole::GridOperator:
+        return RecordForm::pick(new frmPartner(&param), parent);
+    case PickerRole::Installer:
+    case PickerRole::InstallerMain:
+        return RecordForm::pick(new frmInst(&param), parent);
+    case PickerRole::None:
+        break;
+    }
+    return param;
+}
+
+// The computed texts, for controls bound to "=id", built from the window's session.
+void registerComputedTexts(frmmain* f)
+{
+    if (!f)
+        return;
+    DataSession* s = &f->session();
+    for (const QString& id : computedTextIds())
+        f->setComputed(id, [s, id] { return QVariant(computedText(id, *s)); });
+}
+
+void positionOn(Cursor* c, const QVariant& key, const QString& tag)
+{
+    if (!c)
+        return;
+    if (key.toInt() == 0 || !c->seek(key.toInt(), tag))
+        c->goEof();
+}
+
+} // namespace
+
+std::function<QVariantMap(PickerRole, const QVariantMap&, QWidget*)> LayoutView::pickerOpener = openAddressPicker;
+
+LayoutView::LayoutView(const Layout& layout, const QString& memberName, QWidget* parent)
+    : con(memberName.isEmpty() ? layout.name : memberName, parent), m_layout(layout)
+{
+    setFrameShape(QFrame::NoFrame);
+    if (m_layout.noResize)
+        Comment = QStringLiteral("*NORESIZE*");
+    // The view scales geometry and fonts together itself; the form's font zoom leaves it alone.
+    setProperty("ownZoom", true);
+    build();
+}
+
+frmmain* LayoutView::host() const { return formOf(this); }
+
+double LayoutView::pixelsPerMm() const { return logicalDpiX() / 25.4 * m_zoom / 100.0; }
+
+QWidget* LayoutView::create(const Member& m)
+{
+    const QString source = m.binding;
+    switch (m.kind) {
+    case MemberKind::Lbl: {
+        auto* w = new LayoutLabel(m, m_layout, this);
+        w->ControlSource = source;
+        return w;
+    }
+    case MemberKind::Shp:
+        return new LayoutFrame(m, m_layout, this);
+    case MemberKind::Shape:
+    case MemberKind::Line:
+        return new LayoutDrawing(m, m_layout, this);
+    case MemberKind::Img:
+        return new LayoutPicture(m, m_layout, this);
+    case MemberKind::Txtlbl: {
+        auto* w = new txtlbl(m.name, m.caption, source, this);
+        delete w->layout();
+        w->Lbl1->setWordWrap(m.wordWrap);
+        w->Lbl1->setMinimumWidth(0);
+        w->Lbl1->setVisible(!m.caption.isEmpty());
+        return w;
+    }
+    case MemberKind::Txt: {
+        auto* w = new txt(m.name, this);
+        w->ControlSource = source;
+        if (!m.fixedValue.isEmpty())
+            w->setText(m.fixedValue);
+        return w;
+    }
+    case MemberKind::Chklbl:
+    case MemberKind::Chkmitstring: {
+        auto* w = new chklbl(m.name, m.caption, source, this);
+        delete w->layout();
+        w->Chk1->nGruppenNr = m.group;
+        w->Lbl1->setWordWrap(m.wordWrap);
+        w->Lbl1->setVisible(!m.caption.isEmpty());
+        return w;
+    }
+    case MemberKind::Chk: {
+        auto* w = new chk(m.name, m.caption, this);
+        w->ControlSource = source;
+        w->nGruppenNr = m.group;
+        return w;
+    }
+    case MemberKind::Cbolbl: {
+        auto* w = new cbolbl(m.name, m.caption, source, this);
+        delete w->layout();
+        w->Lbl1->setMinimumWidth(0);
+        w->Lbl1->setVisible(!m.caption.isEmpty());
+        w->Cbo1->addItems(m.values.split(QLatin1Char(',')));
+        if (m.displayCount > 0)
+            w->Cbo1->setMaxVisibleItems(m.displayCount);
+        return w;
+    }
+    case MemberKind::Cbo: {
+        auto* w = new cbo(m.name, this);
+        w->ControlSource = source;
+        w->addItems(m.values.split(QLatin1Char(',')));
+        if (m.displayCount > 0)
+            w->setMaxVisibleItems(m.displayCount);
+        return w;
+    }
+    case MemberKind::Edt: {
+        auto* w = new edt(m.name, this);
+        w->ControlSource = source;
+        w->installEventFilter(this);
+        return w;
+    }
+    case MemberKind::Opg: {
+        auto* w = new opg(m.name, m.options, this, optionsAcross(m));
+        delete w->layout();
+        w->ControlSource = source;
+        return w;
+    }
+    case MemberKind::Cmd: {
+        auto* w = new cmd(m.name, m.caption, m.picture, this);
+        if (!m.tabStop)
+            w->setFocusPolicy(Qt::ClickFocus);
+        if (m.picker != PickerRole::None) {
+            const PickerRole role = m.picker;
+            connect(w, &QPushButton::clicked, this, [this, role] { runPicker(role); });
+        }
+        return w;
+    }
+    }
+    return nullptr;
+}
+
+void LayoutView::build()
+{
+    QList<QWidget*> frames;
+    for (const Member& m : m_layout.members) {
+        QWidget* w = create(m);
+        if (!w)
+            continue;
+        m_members << qMakePair(&m, w);
+        m_widgets.insert(m.name, w);
+        if (m.isFrame())
+            frames << w;
+        // The inner input carries the edit status, the mask and the tab stop.
+        Bound* inner = nullptr;
+        if (auto* t = qobject_cast<txtlbl*>(w))
+            inner = t->Txt1;
+        else if (auto* c = qobject_cast<chklbl*>(w))
+            inner = c->Chk1;
+        else if (auto* c = qobject_cast<cbolbl*>(w))
+            inner = c->Cbo1;
+        else
+            inner = dynamic_cast<Bound*>(w);
+        if (inner && m.edStatus)
+            inner->nEdStatus = *m.edStatus;
+        if (inner && !m.inputMask.isEmpty())
+            if (auto* line = qobject_cast<QLineEdit*>(inner->widget()))
+                line->setValidator(maskValidator(m.inputMask, line));
+        if (inner && m.isBound())
+            bindSync(m, inner->widget());
+        if (m.kind == MemberKind::Chkmitstring && inner) {
+            const QString mirror = m.mirrorField;
+            connect(qobject_cast<chk*>(inner->widget()), &QCheckBox::clicked, this, [this, mirror](bool on) {
+                frmmain* f = host();
+                Cursor* c = f ? f->session().cursor(mirror.section(QLatin1Char('.'), 0, 0)) : nullptr;
+                if (c && !c->eof())
+                    c->replace(mirror.section(QLatin1Char('.'), 1), on ? QStringLiteral(".T.") : QStringLiteral(".F."));
+            });
+        }
+    }
+    for (const Member& m : m_layout.members)
+        if (m.bindingTable() == QLatin1String("INST"))
+            m_bindsInstaller = true;
+    // Frames lie beneath everything, in their stored order among themselves.
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+        (*it)->lower();
+    registerComputedTexts(host());
+    place();
+    applyTabOrder();
+    if (const LayoutHook* h = LayoutEngine::hook(m_layout.name); h && h->built)
+        h->built(*this);
+}
+
+void LayoutView::bindSync(const Member& m, QWidget* w)
+{
+    auto* b = dynamic_cast<Bound*>(w);
+    if (!b)
+        return;
+    const QString key = m.binding.toUpper();
+    m_bySource[key] << b;
+    if (m_bySource[key].size() == 1 && !m.isCheck()) {
+        // Only a twin needs telling; connect once per control below.
+    }
+    if (auto* t = qobject_cast<txt*>(w))
+        connect(t, &QLineEdit::editingFinished, this, [this, key, b] { syncSource(key, b); });
+    else if (auto* c = qobject_cast<chk*>(w))
+        connect(c, &QCheckBox::clicked, this, [this, key, b] {
+            // A tick may have cleared its group: every shared check box reads again.
+            for (auto it = m_bySource.cbegin(); it != m_bySource.cend(); ++it)
+                if (it.value().size() > 1)
+                    syncSource(it.key(), it.key() == key ? b : nullptr);
+        });
+    else if (auto* c = qobject_cast<cbo*>(w))
+        connect(c, &QComboBox::activated, this, [this, key, b] { syncSource(key, b); });
+    else if (auto* o = qobject_cast<opg*>(w))
+        for (MyOption* button : o->buttons())
+            connect(button, &QRadioButton::clicked, this, [this, key, b] { syncSource(key, b); });
+}
+
+bool LayoutView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut)
+        if (auto* e = qobject_cast<edt*>(watched)) {
+            e->Valid();
+            syncSource(e->ControlSource.toUpper(), e);
+        }
+    return con::eventFilter(watched, event);
+}
+
+void LayoutView::syncSource(const QString& source, Bound* from)
+{
+    const QList<Bound*> twins = m_bySource.value(source);
+    if (twins.size() < 2)
+        return;
+    for (Bound* b : twins)
+        if (b != from)
+            b->Refresh();
+}
+
+void LayoutView::applyMirrors(bool)
+{
+    frmmain* f = host();
+    if (!f)
+        return;
+    for (const auto& [m, w] : m_members) {
+        if (m->kind != MemberKind::Chkmitstring)
+            continue;
+        // The text field decides what the box shows whenever it holds ".T." or ".F.".
+        const QString t = bindingValue(m->mirrorField, f->session()).toString().trimmed().toUpper();
+        if (t == QLatin1String(".T.") || t == QLatin1String(".F."))
+            static_cast<chklbl*>(w)->Chk1->setChecked(t == QLatin1String(".T."));
+    }
+}
+
+void LayoutView::followInstaller()
+{
+    // INST follows whichever of INDI and FM moved last; a layout shows its own record's installer.
+    frmmain* f = host();
+    if (!f || !m_bindsInstaller)
+        return;
+    DataSession& s = f->session();
+    Cursor* record = s.cursor(m_layout.record.table);
+    Cursor* inst = s.cursor(QStringLiteral("INST"));
+    if (!record || !inst)
+        return;
+    const QString keyField = m_layout.record.table == QLatin1String("FM") ? QStringLiteral("IN_KNUEPF") : QStringLiteral("ID_INST");
+    const int key = record->eof() ? 0 : record->value(keyField).toInt();
+    const int shown = inst->eof() ? 0 : inst->value(QStringLiteral("IN_KNUEPF")).toInt();
+    if (key != shown)
+        positionOn(inst, key, QStringLiteral("IN_KNUEPF"));
+}
+
+void LayoutView::Refresh()
+{
+    followInstaller();
+    refreshControls(this);
+    applyMirrors(true);
+    if (const LayoutHook* h = LayoutEngine::hook(m_layout.name); h && h->refreshed)
+        h->refreshed(*this);
+}
+
+void LayoutView::paintEvent(QPaintEvent*)
+{
+    // White A4 sheets on a grey desk, as they will print.
+    QPainter p(this);
+    p.fillRect(rect(), QColor(160, 160, 160));
+    const double mm = pixelsPerMm();
+    for (int page = 1; page <= m_layout.pages; ++page)
+        p.fillRect(QRectF(0, pageTopMm(page) * mm, kPageWidthMm * mm, kPageHeightMm * mm), Qt::white);
+}
+
+void LayoutView::setZoom(int percent)
+{
+    m_zoom = std::clamp(percent, 50, 200);
+    place();
+}
+
+void LayoutView::place()
+{
+    const double mm = pixelsPerMm();
+    const double fontScale = m_zoom / 100.0;
+    auto px = [mm](const QRectF& r) { return QRectF(r.left() * mm, r.top() * mm, r.width() * mm, r.height() * mm).toRect(); };
+    for (const auto& [m, w] : m_members) {
+        const QRectF onPage = m->at.rect.translated(0, pageTopMm(m->at.page));
+        QRect g = px(onPage);
+        if (m->kind == MemberKind::Line) {
+            // A line's widget spans its two ends; at least one pixel across.
+            g = g.normalized();
+            g.setWidth(std::max(2, g.width() + 1));
+            g.setHeight(std::max(2, g.height() + 1));
+        }
+        w->setGeometry(g);
+        w->setFont(memberFont(*m, m_layout, fontScale));
+        if (auto* d = dynamic_cast<Drawn<lbl>*>(w))
+            d->m_mm = mm;
+        else if (auto* d = dynamic_cast<Drawn<shp>*>(w))
+            d->m_mm = mm;
+        else if (auto* d = dynamic_cast<Drawn<QWidget>*>(w))
+            d->m_mm = mm;
+        else if (auto* d = dynamic_cast<Drawn<img>*>(w))
+            d->m_mm = mm;
+        const MemberParts parts = memberParts(*m);
+        const QPointF origin = m->at.rect.topLeft();
+        auto inner = [&](const QRectF& r) { return px(r.translated(-origin)); };
+        if (auto* t = qobject_cast<txtlbl*>(w)) {
+            t->Lbl1->setGeometry(inner(parts.label));
+            t->Txt1->setGeometry(inner(parts.box));
+        } else if (auto* c = qobject_cast<chklbl*>(w)) {
+            c->Chk1->setGeometry(inner(parts.box).adjusted(-2, -2, 2, 2));
+            c->Lbl1->setGeometry(inner(parts.label));
+        } else if (auto* c = qobject_cast<cbolbl*>(w)) {
+            c->Lbl1->setGeometry(inner(parts.label));
+            c->Cbo1->setGeometry(inner(parts.box));
+        } else if (auto* o = qobject_cast<opg*>(w)) {
+            const QList<QRectF> rects = optionRects(*m);
+            for (int i = 0; i < rects.size() && i < o->buttons().size(); ++i)
+                o->buttons()[i]->setGeometry(inner(rects[i]));
+        }
+    }
+    const double height = pageTopMm(m_layout.pages + 1) - kPageGapMm;
+    setFixedSize(qRound(kPageWidthMm * mm), qRound(height * mm));
+    update();
+}
+
+void LayoutView::applyTabOrder()
+{
+    QWidget* previous = nullptr;
+    for (const Member* m : m_layout.tabSequence()) {
+        QWidget* w = m_widgets.value(m->name);
+        if (auto* t = qobject_cast<txtlbl*>(w))
+            w = t->Txt1;
+        else if (auto* c = qobject_cast<chklbl*>(w))
+            w = c->Chk1;
+        else if (auto* c = qobject_cast<cbolbl*>(w))
+            w = c->Cbo1;
+        else if (auto* o = qobject_cast<opg*>(w); o && !o->buttons().isEmpty())
+            w = o->buttons().first();
+        if (!w)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void LayoutView::runPicker(PickerRole role)
+{
+    frmmain* f = host();
+    if (!f)
+        return;
+    DataSession& s = f->session();
+    NetGuard net(f);
+    Cursor* pj = s.cursor(QStringLiteral("PJ"));
+    Cursor* kv = s.cursor(QStringLiteral("KV"));
+    const auto pickInto = [&](Cursor* owner, const QString& keyField, const QString& paramKey, Cursor* related,
+                              const QString& tag) {
+        if (!owner || owner->eof())
+            return;
+        const QVariant old = owner->value(keyField);
+        const QVariantMap back = pickerOpener(role, {{paramKey, old.toInt()}}, f);
+        if (!back.contains(paramKey))
+            return;
+        const QVariant key = back.value(paramKey);
+        // A cancelled picker hands the same key back: the buffered record stays untouched.
+        if (key.toInt() != old.toInt() && !owner->replace(keyField, key.toInt()))
+            return;
+        // Also after the same key: the record may have been edited inside the picker.
+        if (related)
+            related->refresh();
+        positionOn(related, key, tag);
+    };
+    switch (role) {
+    case PickerRole::Customer:
+        pickInto(pj, QStringLiteral("KV_KNUEPF"), QStringLiteral("RECNO"), kv, QStringLiteral("RECNO"));
+        break;
+    case PickerRole::GridOperator:
+        pickInto(pj, QStringLiteral("KP_KNUEPF"), QStringLiteral("RECNO"), s.cursor(QStringLiteral("KP")),
+                 QStringLiteral("RECNO"));
+        break;
+    case PickerRole::Installer:
+        pickInto(s.cursor(QStringLiteral("INDI")), QStringLiteral("ID_INST"), QStringLiteral("IN_KNUEPF"),
+                 s.cursor(QStringLiteral("INST")), QStringLiteral("IN_KNUEPF"));
+        break;
+    case PickerRole::InstallerMain:
+        pickInto(s.cursor(QStringLiteral("FM")), QStringLiteral("IN_KNUEPF"), QStringLiteral("IN_KNUEPF"),
+                 s.cursor(QStringLiteral("INST")), QStringLiteral("IN_KNUEPF"));
+        break;
+    case PickerRole::Landowner: {
+        if (!pj || pj->eof() || !kv)
+            return;
+        const QVariantMap back = pickerOpener(role, {{QStringLiteral("RECNO"), 0}}, f);
+        const int key = back.value(QStringLiteral("RECNO")).toInt();
+        if (key == 0)
+            return;
+        kv->refresh();
+        positionOn(kv, key, QStringLiteral("RECNO"));
+        if (!kv->eof()) {
+            const QString name = kv->value(QStringLiteral("NACHNAME")).toString().trimmed() + QStringLiteral(", ") +
+                                 kv->value(QStringLiteral("VORNAME")).toString().trimmed();
+            QVariantMap values = {{QStringLiteral("GRUNDNAME"), name.left(40)}};
+            const QStringList pairs = {QStringLiteral("GRUNDSTRASSE=STRASSE"), QStringLiteral("GRUNDPLZ=PLZ_ORT"),
+                                       QStringLiteral("GRUNDORT=ORT"),         QStringLiteral("GRUNDLAND=LAND"),
+                                       QStringLiteral("GRUNDTEL=TEL"),         QStringLiteral("GRUNDFAX=FAX"),
+                                       QStringLiteral("GRUNDMOBIL=MOBIL")};
+            for (const QString& p : pairs)
+                values.insert(p.section(QLatin1Char('='), 0, 0), kv->value(p.section(QLatin1Char('='), 1)));
+            pj->replaceAll(values);
+        }
+        positionOn(kv, pj->value(QStringLiteral("KV_KNUEPF")), QStringLiteral("RECNO"));
+        break;
+    }
+    case PickerRole::None:
+        return;
+    }
+    f->Refresh();
+    Refresh();
+}
+
+namespace LayoutEngine {
+
+LayoutView* build(const Layout& layout, QWidget* conScroll, const QString& memberName)
+{
+    auto* area = qobject_cast<QScrollArea*>(conScroll);
+    auto* view = new LayoutView(layout, memberName, area ? nullptr : conScroll);
+    if (area) {
+        area->setWidget(view);
+        // The view was made without its window; computed texts and bindings need it now.
+        registerComputedTexts(formOf(area));
+        view->Refresh();
+    } else {
+        view->Refresh();
+    }
+    return view;
+}
+
+void registerHook(const QString& layoutName, LayoutHook h) { hooks().insert(layoutName, std::move(h)); }
+
+const LayoutHook* hook(const QString& layoutName)
+{
+    auto it = hooks().constFind(layoutName);
+    return it == hooks().constEnd() ? nullptr : &*it;
+}
+
+} // namespace LayoutEngine
+
+namespace {
+
+struct Compiled {
+    QHash<QString, Layout> layouts;
+    QStringList errors;
+};
+
+const Compiled& compiled()
+{
+    static const Compiled c = [] {
+        Compiled out;
+        const QDir dir(QStringLiteral(":/layouts"));
+        for (const QString& file : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+            ParseResult r = loadLayoutFile(dir.filePath(file));
+            for (const LayoutError& e : r.errors)
+                out.errors << file + QStringLiteral(": ") + e.text();
+            if (!r.ok())
+                continue;
+#ifndef NDEBUG
+            for (const LayoutError& e : validateLayout(r.layout))
+                out.errors << file + QStringLiteral(": ") + e.text();
+#endif
+            out.layouts.insert(r.layout.name, r.layout);
+        }
+        return out;
+    }();
+    return c;
+}
+
+} // namespace
+
+const Layout* layoutByName(const QString& name)
+{
+    auto it = compiled().layouts.constFind(name);
+    return it == compiled().layouts.constEnd() ? nullptr : &*it;
+}
+
+QStringList layoutNames()
+{
+    QStringList names = compiled().layouts.keys();
+    names.sort();
+    return names;
+}
+
+QStringList layoutFileErrors() { return compiled().errors; }
+
+} // namespace talvika

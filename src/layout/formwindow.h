@@ -1,0 +1,51 @@
+#pragma once
+// The form windows: one modal frmmain per layout, on the opener's session and current
+// records, with the header (catalogue text, helmet picture, white to light green), the
+// scroll container conScroll (vertical scrolling only) and the layout inside it.
+// Rule for callers: position the edited record before open(); the window selects the
+// opener's table again when it closes.
+
+#include "engine.h"
+#include "frmmain.h"
+
+class QScrollArea;
+
+namespace talvika {
+
+// One catalogue window: its stored form Name (its position key, shared by some
+// windows), the layout member's name, the layout and whether the layout keeps its size.
+struct FormWindowInfo {
+    int number = 0;
+    QString formName;
+    QString memberName;
+    QString layoutName;
+    bool noResize = false;
+};
+// The window of catalogue number n (1 to 37); nullptr for any other number.
+const FormWindowInfo* formWindowInfo(int n);
+
+class FormWindow : public frmmain {
+    Q_OBJECT
+public:
+    // The header caption at design, replaced by the opener's text.
+    static constexpr const char* kDesignCaption = "Individuelles Formular";
+
+    FormWindow(const FormWindowInfo& info, DataSession* shared, const QString& caption, QWidget* parent = nullptr);
+
+    QScrollArea* conScroll;
+    LayoutView* layoutView = nullptr;  // nullptr while the window's layout is not built yet
+    const FormWindowInfo& info() const { return m_info; }
+
+    void Refresh() override;
+    // Opens window n modally on the session; false (with a German notice) when its layout is not built yet.
+    static bool open(int n, DataSession* session, const QString& caption, QWidget* parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void fitWidth();
+    FormWindowInfo m_info;
+};
+
+} // namespace talvika

@@ -1,0 +1,289 @@
+#include "painter.h"
+
+#include "computed.h"
+#include "datasession.h"
+#include "engine.h"
+#include "render.h"
+
+#include <QDate>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+
+namespace talvika {
+
+namespace {
+
+struct Overflow {
+    QString text;  // what did not fit
+    int page = 0;
+};
+
+// Lays text out at a width; returns the lines' text ranges and the height of each.
+QList<QPair<int, int>> wrapLines(const QString& text, const QFont& font, double width, double* lineHeight)
+{
+    QList<QPair<int, int>> lines;
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    int offset = 0;
+    for (const QString& para : paragraphs) {
+        QTextLayout tl(para, font);
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        tl.setTextOption(opt);
+        tl.beginLayout();
+        bool any = false;
+        while (true) {
+            QTextLine line = tl.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            *lineHeight = line.height();
+            lines << qMakePair(offset + line.textStart(), line.textLength());
+            any = true;
+        }
+        tl.endLayout();
+        if (!any)
+            lines << qMakePair(offset, 0);
+        offset += para.size() + 1;
+    }
+    return lines;
+}
+
+class LayoutPainter {
+public:
+    LayoutPainter(const Layout& l, const DataSession& s, QPainter& p, double mm) : m_l(l), m_s(s), m_p(p), m_mm(mm)
+    {
+        if (const LayoutHook* h = LayoutEngine::hook(l.name); h && h->printValues)
+            m_extra = h->printValues(l, s);
+    }
+
+    QRectF px(const QRectF& r) const { return QRectF(r.left() * m_mm, r.top() * m_mm, r.width() * m_mm, r.height() * m_mm); }
+
+    QString valueText(const Member& m) const
+    {
+        if (m_extra.contains(m.name))
+            return m_extra.value(m.name);
+        if (!m.isBound())
+            return m.fixedValue;
+        const QVariant v = bindingValue(m.binding, m_s);
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
+        if (v.typeId() == QMetaType::Double)
+            return QLocale(QLocale::German, QLocale::Germany).toString(v.toDouble(), 'f', 2);
+        return v.toString();
+    }
+
+    bool ticked(const Member& m) const
+    {
+        if (m.kind == MemberKind::Chkmitstring) {
+            const QString t = bindingValue(m.mirrorField, m_s).toString().trimmed().toUpper();
+            if (t == QLatin1String(".T.") || t == QLatin1String(".F."))
+                return t == QLatin1String(".T.");
+        }
+        return bindingValue(m.binding, m_s).toBool();
+    }
+
+    void caption(const Member& m, const QRectF& r)
+    {
+        if (m.caption.isEmpty() || r.isEmpty())
+            return;
+        m_p.setFont(memberFont(m, m_l));
+        m_p.setPen(Qt::black);
+        m_p.drawText(px(r), labelFlags(m), m.caption);
+    }
+
+    void box(const QRectF& r)
+    {
+        m_p.setPen(QPen(QColor(120, 120, 120), 0.15 * m_mm));
+        m_p.setBrush(Qt::white);
+        m_p.drawRect(px(r));
+    }
+
+    // One line of text inside a box; a text wider than the box gets a smaller font, never cut.
+    void value(const Member& m, const QRectF& r, const QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        QFont f = memberFont(m, m_l);
+        const QRectF inner = px(r).adjusted(0.8 * m_mm, 0, -0.5 * m_mm, 0);
+        while (f.pointSizeF() > 4.0 && QFontMetricsF(f, m_p.device()).horizontalAdvance(text) > inner.width())
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        m_p.setFont(f);
+        m_p.setPen(Qt::black);
+        m_p.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, text);
+    }
+
+    void memo(const Member& m, const QRectF& r, int page)
+    {
+        box(r);
+        const QString text = valueText(m);
+        if (text.isEmpty())
+            return;
+        const QFont f = memberFont(m, m_l);
+        m_p.setFont(f);
+        m_p.setPen(Qt::black);
+        const QRectF inner = px(r).adjusted(m_mm, 0.5 * m_mm, -m_mm, -0.5 * m_mm);
+        double lh = 0;
+        const QFont deviceFont(f, m_p.device());
+        const auto lines = wrapLines(text, deviceFont, inner.width(), &lh);
+        const int fit = lh > 0 ? std::max(1, static_cast<int>(inner.height() / lh)) : static_cast<int>(lines.size());
+        for (int i = 0; i < lines.size() && i < fit; ++i)
+            m_p.drawText(QRectF(inner.left(), inner.top() + i * lh, inner.width(), lh), Qt::AlignLeft | Qt::AlignTop,
+                         text.mid(lines[i].first, lines[i].second));
+        if (lines.size() > fit)
+            m_overflow << Overflow{text.mid(lines[fit].first), page};
+    }
+
+    void member(const Member& m, int page)
+    {
+        const MemberParts parts = memberParts(m);
+        switch (m.kind) {
+        case MemberKind::Lbl:
+            paintStatic(m_p, m, m_l, px(m.at.rect), m_mm, m.isBound() ? valueText(m) : m.caption);
+            break;
+        case MemberKind::Shp:
+        case MemberKind::Shape:
+        case MemberKind::Line:
+        case MemberKind::Img:
+            paintStatic(m_p, m, m_l, px(m.at.rect), m_mm, m.caption);
+            break;
+        case MemberKind::Txtlbl:
+        case MemberKind::Txt:
+        case MemberKind::Cbolbl:
+        case MemberKind::Cbo:
+            caption(m, parts.label);
+            box(parts.box);
+            value(m, parts.box, valueText(m));
+            break;
+        case MemberKind::Chklbl:
+        case MemberKind::Chk:
+        case MemberKind::Chkmitstring:
+            paintCheck(m_p, px(parts.box), ticked(m), m_mm);
+            caption(m, parts.label);
+            break;
+        case MemberKind::Opg: {
+            const int chosen = bindingValue(m.binding, m_s).toInt();
+            const QList<QRectF> rects = optionRects(m);
+            for (int i = 0; i < rects.size(); ++i) {
+                const double side = std::min(3.2, rects[i].height());
+                const QRectF dot(rects[i].left(), rects[i].center().y() - side / 2, side, side);
+                m_p.setPen(QPen(Qt::black, 0.2 * m_mm));
+                m_p.setBrush(Qt::white);
+                m_p.drawEllipse(px(dot));
+                if (chosen == i + 1) {
+                    m_p.setBrush(Qt::black);
+                    m_p.drawEllipse(px(dot.adjusted(side * 0.28, side * 0.28, -side * 0.28, -side * 0.28)));
+                }
+                Member label = m;
+                label.caption = m.options[i];
+                caption(label, rects[i].adjusted(side + 1, 0, 0, 0));
+            }
+            break;
+        }
+        case MemberKind::Edt:
+            memo(m, m.at.rect, page);
+            break;
+        case MemberKind::Cmd:
+            break;  // buttons are for the screen only
+        }
+    }
+
+    // Frames first, then everything else, each group in stored order.
+    void page(int page)
+    {
+        for (int pass = 0; pass < 2; ++pass)
+            for (const Member& m : m_l.members)
+                if (m.at.page == page && m.isFrame() == (pass == 0))
+                    member(m, page);
+    }
+
+    // The rest of memos that did not fit, on pages of their own.
+    bool continuation(QPagedPaintDevice& device, int* pages)
+    {
+        QList<Overflow> pending = m_overflow;
+        m_overflow.clear();
+        for (const Overflow& o : pending) {
+            QString rest = o.text;
+            while (!rest.isEmpty()) {
+                if (!device.newPage())
+                    return false;
+                ++*pages;
+                Member head;
+                head.kind = MemberKind::Lbl;
+                head.bold = true;
+                head.at.rect = QRectF(15, 12, 180, 8);
+                paintStatic(m_p, head, m_l, px(head.at.rect), m_mm,
+                            QStringLiteral("Bemerkungen (Fortsetzung von Seite %1)").arg(o.page));
+                Member body;
+                body.kind = MemberKind::Edt;
+                body.at.rect = QRectF(15, 22, 180, 260);
+                const QFont f(memberFont(body, m_l), m_p.device());
+                double lh = 0;
+                const QRectF inner = px(body.at.rect);
+                const auto lines = wrapLines(rest, f, inner.width(), &lh);
+                const int fit = lh > 0 ? std::max(1, static_cast<int>(inner.height() / lh)) : static_cast<int>(lines.size());
+                m_p.setFont(memberFont(body, m_l));
+                for (int i = 0; i < lines.size() && i < fit; ++i)
+                    m_p.drawText(QRectF(inner.left(), inner.top() + i * lh, inner.width(), lh), Qt::AlignLeft | Qt::AlignTop,
+                                 rest.mid(lines[i].first, lines[i].second));
+                rest = lines.size() > fit ? rest.mid(lines[fit].first) : QString();
+            }
+        }
+        return true;
+    }
+
+private:
+    const Layout& m_l;
+    const DataSession& m_s;
+    QPainter& m_p;
+    double m_mm;
+    QHash<QString, QString> m_extra;
+    QList<Overflow> m_overflow;
+};
+
+} // namespace
+
+PaintResult paintLayout(const Layout& layout, const DataSession& session, QPagedPaintDevice& device)
+{
+    PaintResult result;
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    QPainter p;
+    if (!p.begin(&device)) {
+        result.error = QStringLiteral("Der Drucker oder die Datei lässt sich nicht beschreiben.");
+        return result;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    const double mm = device.logicalDpiX() / 25.4;
+    LayoutPainter painter(layout, session, p, mm);
+    for (int page = 1; page <= layout.pages; ++page) {
+        if (page > 1 && !device.newPage()) {
+            result.error = QStringLiteral("Eine neue Seite ließ sich nicht beginnen.");
+            return result;
+        }
+        painter.page(page);
+    }
+    result.pages = layout.pages;
+    if (!painter.continuation(device, &result.pages)) {
+        result.error = QStringLiteral("Eine neue Seite ließ sich nicht beginnen.");
+        return result;
+    }
+    result.ok = p.end();
+    if (!result.ok)
+        result.error = QStringLiteral("Der Druck ließ sich nicht abschließen.");
+    return result;
+}
+
+PaintResult writeLayoutPdf(const Layout& layout, const DataSession& session, const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setTitle(layout.header.isEmpty() ? layout.name : layout.header);
+    writer.setCreator(QStringLiteral("Talvika"));
+    PaintResult r = paintLayout(layout, session, writer);
+    if (!r.ok && r.error.isEmpty())
+        r.error = QStringLiteral("Die PDF-Datei %1 ließ sich nicht schreiben.").arg(path);
+    return r;
+}
+
+} // namespace talvika

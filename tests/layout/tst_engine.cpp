@@ -1,0 +1,690 @@
+// The engine and the painter on a real database: a project with customer, grid operator,
+// installer and its standard forms, shown in form windows and written as PDF.
+#include "slots.h"
+#include "testapp.h"
+
+#include "computed.h"
+#include "database.h"
+#include "engine.h"
+#include "formwindow.h"
+#include "painter.h"
+#include "validator.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace talvika;
+
+namespace {
+
+struct Project : talvika::test::TestApp {
+    DataSession s{app->database(), CompareMode::Exact};
+    int kv = 0, kp = 0, inst = 0, pj = 0;
+
+    int add(const QString& alias, QVariantMap values)
+    {
+        Cursor* c = s.cursor(alias);
+        const QString keyField = tableDef(c->sourceName())->keyField;
+        const int key = app->NeueNr(c->sourceName(), keyField);
+        values.insert(keyField, key);
+        c->appendBlank();
+        c->replaceAll(values);
+        if (c->buffering() != Buffering::None)
+            c->commit();
+        return key;
+    }
+
+    explicit Project(const QString& firstName = QStringLiteral("Erika"))
+    {
+        s.openTable("KV", {}, Buffering::Table, "RECNO");
+        s.openTable("KP", {}, Buffering::Table, "RECNO");
+        s.openTable("INST", {}, Buffering::Table, "IN_KNUEPF");
+        s.openTable("PJ", {}, Buffering::Table);
+        s.openTable("INDI", {}, Buffering::None, "ID");
+        kv = add("KV", {{"NACHNAME", "Musterfrau"}, {"VORNAME", firstName}, {"STRASSE", "Lindenweg 3"},
+                        {"PLZ_ORT", "70173"}, {"ORT", "Stuttgart"}, {"TEL", "0711 123"}, {"LAND", "Deutschland"},
+                        {"FAX", "0711 124"}, {"MOBIL", "0170 99"}, {"MAIL", "erika@example.de"}});
+        kp = add("KP", {{"FIRMA1", "Netze Süd GmbH"}, {"STRASSE", "Netzstraße 1"}, {"PLZ_ORT", "70000"},
+                        {"ORT", "Netzstadt"}, {"TYP", 1}});
+        inst = add("INST", {{"NAME", "Elektro Blitz"}, {"STRASSE", "Kabelgasse 9"}, {"PLZ_ORT", "71000"},
+                            {"ORT", "Voltheim"}, {"EVU", "Netze Süd"}, {"AUSWEIS", "A-4711"}});
+        pj = add("PJ", {{"KV_KNUEPF", kv}, {"KP_KNUEPF", kp}, {"OBJEKTSTRASSE", "Baustraße 12"},
+                        {"GRUNDNAME", "Altbesitz"}, {"GRUNDMAIL", "alt@example.de"}});
+        s.setRelation("PJ", "KV_KNUEPF", "KV", "RECNO");
+        s.setRelation("PJ", "KP_KNUEPF", "KP", "RECNO");
+        s.setRelation("INDI", "ID_INST", "INST", "IN_KNUEPF");
+        s.cursor("PJ")->goTop();
+    }
+
+    // The project's standard form record -2 or -3, made and made current.
+    int form(int idForm, int installer = 0)
+    {
+        const int id = add("INDI", {{"ID_PROJ", pj}, {"ID_FORM", idForm}, {"ID_INST", installer}});
+        s.cursor("INDI")->seek(id, "ID");
+        s.select("INDI");
+        return id;
+    }
+    QVariant indi(const QString& field) const { return s.cursor("INDI")->value(field); }
+};
+
+QString textOf(QWidget* view, const QString& member)
+{
+    QWidget* w = view->findChild<QWidget*>(member);
+    if (auto* t = qobject_cast<txtlbl*>(w))
+        return t->Txt1->text();
+    if (auto* t = qobject_cast<txt*>(w))
+        return t->text();
+    if (auto* c = qobject_cast<cbolbl*>(w))
+        return c->Cbo1->currentText();
+    return QStringLiteral("<no member %1>").arg(member);
+}
+
+chk* boxOf(QWidget* view, const QString& member)
+{
+    auto* c = view->findChild<chklbl*>(member);
+    return c ? c->Chk1 : view->findChild<chk*>(member);
+}
+
+void type(txt* box, const QString& text)
+{
+    box->window()->show();  // a box only takes what was typed while the user can see it
+    box->setFocus();
+    box->selectAll();
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    box->clearFocus();
+    Q_EMIT box->editingFinished();
+}
+
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return QStringLiteral("<pdftotext did not finish>");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestEngine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { m_defaultPicker = LayoutView::pickerOpener; }
+    void init()
+    {
+        LayoutView::pickerOpener = m_defaultPicker;
+        Dialogs::clear();
+    }
+    void freshRecordShowsEmptySlots();
+    void computedTextsKeepTheirSeparators();
+    void everySlotOfTheStandardFormsIsBound_data();
+    void everySlotOfTheStandardFormsIsBound();
+    void displayOnlyBlocksTakeNoFocus();
+    void aFieldBoundTwiceShowsAnEditInBoth();
+    void untouchedControlsNeverWriteBack();
+    void theEmptyComboItemStoresBlanks();
+    void meterGridGroupsWorkPerRow();
+    void landownerTypedInOneFormShowsInTheOther();
+    void pickers();
+    void landownerFromCustomer();
+    void framesLieBeneathTheirInputs();
+    void windowCaptionsAndSharedNames();
+    void printsTheSessionsRecordsWithPendingEdits();
+    void longMemosContinueOnAnotherPage();
+    void tabRunsForwardThroughThePlantTable();
+    void theDateAcceptsDatesOnly();
+    void aStoredValueMissingFromTheListIsShownAndKept();
+    void sheetMembers();
+    void theRealCustomerPickerCancelled();
+    void openSelectsTheOpenersTableAgain();
+    void scaledWindowsFitTheirWidth();
+    void theInstallerFollowsTheLayoutsRecord();
+    void aConfirmedPickOfTheSameKeyReadsTheRecordAgain();
+
+private:
+    std::function<QVariantMap(PickerRole, const QVariantMap&, QWidget*)> m_defaultPicker;
+};
+
+void TestEngine::freshRecordShowsEmptySlots()
+{
+    Project p;
+    p.form(-2);
+    FormWindow w(*formWindowInfo(2), &p.s, QStringLiteral("Anmeldung zum Netzanschluss (Strom)"));
+    w.Refresh();
+    QVERIFY(w.layoutView);
+    QCOMPARE(w.layoutView->objectName(), QStringLiteral("Conindividual_id11"));
+    QCOMPARE(textOf(w.layoutView, "Txtlbl13"), QString());
+    QCOMPARE(textOf(w.layoutView, "Cbolbl1"), QString());
+    QVERIFY(!boxOf(w.layoutView, "Chklbl4")->isChecked());
+    QCOMPARE(textOf(w.layoutView, "Txtlbl48"), QString());  // no installer yet
+    QCOMPARE(textOf(w.layoutView, "Txtlbl6"), QStringLiteral("Netze Süd GmbH"));
+    QCOMPARE(textOf(w.layoutView, "Txtlbl19"), QStringLiteral("Baustraße 12"));
+}
+
+void TestEngine::computedTextsKeepTheirSeparators()
+{
+    Project p{QString()};
+    p.form(-3);
+    p.s.cursor("KV")->replaceAll({{"TEL", ""}, {"FAX", ""}, {"MAIL", ""}});
+    QCOMPARE(computedText("kunde_name", p.s), QStringLiteral("Musterfrau, "));
+    QCOMPARE(computedText("kunde_tel_fax_mail", p.s), QStringLiteral(",,"));
+    p.s.cursor("KV")->goEof();
+    QCOMPARE(computedText("kunde_name", p.s), QStringLiteral(", "));
+    FormWindow w(*formWindowInfo(3), &p.s, {});
+    p.s.cursor("KV")->seek(p.kv, "RECNO");
+    w.Refresh();
+    QCOMPARE(textOf(w.layoutView, "Txtlbl71"), QStringLiteral("Musterfrau, "));
+    QCOMPARE(textOf(w.layoutView, "Txtlbl74"), QStringLiteral(",,"));
+}
+
+void TestEngine::everySlotOfTheStandardFormsIsBound_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("caption");
+    for (const SlotRow& r : kStandardSlots)
+        QTest::addRow("%d %s", r.layout, r.slot) << r.layout << QString::fromLatin1(r.slot) << QString::fromLatin1(r.kind)
+                                                  << QString::fromUtf8(r.caption);
+}
+
+void TestEngine::everySlotOfTheStandardFormsIsBound()
+{
+    QFETCH(int, layout);
+    QFETCH(QString, slot);
+    QFETCH(QString, kind);
+    QFETCH(QString, caption);
+    const Layout* l = layoutByName(QStringLiteral("conindividual_%1").arg(layout));
+    QVERIFY(l);
+    QList<const Member*> binders;
+    for (const Member& m : l->members)
+        if (m.binding == QStringLiteral("INDI.") + slot)
+            binders << &m;
+    QCOMPARE(binders.size(), 1);
+    const Member* m = binders.first();
+    const QHash<QString, QList<MemberKind>> kinds = {
+        {"check", {MemberKind::Chklbl, MemberKind::Chk}},
+        {"text", {MemberKind::Txtlbl, MemberKind::Txt}},
+        {"combo", {MemberKind::Cbolbl, MemberKind::Cbo}},
+        {"memo", {MemberKind::Edt}},
+    };
+    QVERIFY2(kinds.value(kind).contains(m->kind), qPrintable(m->name));
+    if (kind != QLatin1String("memo"))  // the memo's caption is a label of its own
+        QCOMPARE(m->caption, caption);
+}
+
+void TestEngine::displayOnlyBlocksTakeNoFocus()
+{
+    Project p;
+    p.form(-2, p.inst);
+    p.s.cursor("INST")->seek(p.inst, "IN_KNUEPF");
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    for (const char* name : {"Txtlbl6", "Txtlbl71", "Txtlbl74", "Txtlbl48", "Txtlbl49"}) {
+        txt* box = w.layoutView->findChild<txtlbl*>(name)->Txt1;
+        QVERIFY2(box->isReadOnly() && box->focusPolicy() == Qt::NoFocus && !box->isEnabled(), name);
+    }
+    QCOMPARE(textOf(w.layoutView, "Txtlbl48"), QStringLiteral("Elektro Blitz"));
+    QVERIFY(w.layoutView->findChild<txtlbl*>("Txtlbl19")->Txt1->isEnabled());
+}
+
+void TestEngine::aFieldBoundTwiceShowsAnEditInBoth()
+{
+    ParseResult r = parseLayout(R"({"format": 1, "name": "conindividual_98", "formName": "frmIndividual_98", "record": "INDI",
+        "members": [
+          {"name": "Txtlbl1", "kind": "txtlbl", "bind": "PJ.GRUNDNAME", "twice": true, "at": [1, 10, 10, 80, 6]},
+          {"name": "Txtlbl2", "kind": "txtlbl", "bind": "PJ.GRUNDNAME", "twice": true, "at": [1, 10, 20, 80, 6]},
+          {"name": "Chklbl1", "kind": "chklbl", "bind": "INDI.LOG001", "twice": true, "group": 1, "at": [1, 10, 30, 5, 5]},
+          {"name": "Chklbl2", "kind": "chklbl", "bind": "INDI.LOG002", "group": 1, "at": [1, 20, 30, 5, 5]},
+          {"name": "Chklbl3", "kind": "chklbl", "bind": "INDI.LOG001", "twice": true, "at": [1, 30, 30, 5, 5]}]})");
+    QVERIFY2(r.ok() && validateLayout(r.layout).isEmpty(), qPrintable(r.message()));
+    Project p;
+    p.form(-2);
+    frmmain host("frmTest", &p.s);
+    auto* area = new QScrollArea(host.body());
+    LayoutView* v = LayoutEngine::build(r.layout, area);
+    type(v->findChild<txtlbl*>("Txtlbl1")->Txt1, QStringLiteral("Neuer Eigentümer"));
+    QCOMPARE(textOf(v, "Txtlbl2"), QStringLiteral("Neuer Eigentümer"));
+    QCOMPARE(p.s.cursor("PJ")->value("GRUNDNAME").toString(), QStringLiteral("Neuer Eigentümer"));
+    // Ticking the twin of a grouped box, and a group clearing it, both show in its twin at once.
+    QTest::mouseClick(boxOf(v, "Chklbl1"), Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(boxOf(v, "Chklbl3")->isChecked());
+    QTest::mouseClick(boxOf(v, "Chklbl2"), Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(!boxOf(v, "Chklbl3")->isChecked());
+    QCOMPARE(p.indi("LOG001").toBool(), false);
+    QCOMPARE(p.indi("LOG002").toBool(), true);
+}
+
+void TestEngine::untouchedControlsNeverWriteBack()
+{
+    Project p;
+    p.form(-2);
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    QCOMPARE(textOf(w.layoutView, "Txtlbl78"), QStringLiteral("Altbesitz"));
+    w.flushEdits();
+    QVERIFY(!p.s.cursor("PJ")->hasChanges());
+    // Typing still stops at the width for a value that fits.
+    txt* plz = w.layoutView->findChild<txtlbl*>("Txtlbl21")->Txt1;
+    QCOMPARE(plz->maxLength(), 5);
+}
+
+void TestEngine::theEmptyComboItemStoresBlanks()
+{
+    Project p;
+    p.form(-2);
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    cbo* kind = w.layoutView->findChild<cbolbl*>("Cbolbl1")->Cbo1;
+    QCOMPARE(kind->count(), 7);
+    QCOMPARE(kind->itemText(0), QString());
+    kind->setCurrentIndex(3);
+    Q_EMIT kind->activated(3);
+    QCOMPARE(p.indi("KURZ001").toString(), QStringLiteral("c"));
+    kind->setCurrentIndex(0);
+    Q_EMIT kind->activated(0);
+    QCOMPARE(p.indi("KURZ001").toString(), QString());
+}
+
+void TestEngine::meterGridGroupsWorkPerRow()
+{
+    Project p;
+    p.form(-3);
+    FormWindow w(*formWindowInfo(3), &p.s, {});
+    w.Refresh();
+    auto click = [&](const char* name) { QTest::mouseClick(boxOf(w.layoutView, name), Qt::LeftButton, {}, QPoint(4, 4)); };
+    click("Chklbl28");  // row 1 column 1 (LOG026)
+    click("Chklbl29");  // row 2 column 1 (LOG041): another row, another group
+    QVERIFY(p.indi("LOG026").toBool() && p.indi("LOG041").toBool());
+    click("Chklbl32");  // row 1 column 2 clears row 1 column 1
+    QVERIFY(!p.indi("LOG026").toBool() && p.indi("LOG027").toBool() && p.indi("LOG041").toBool());
+    QVERIFY(!boxOf(w.layoutView, "Chklbl28")->isChecked());
+    click("Chklbl59");  // column 8 stands alone
+    QVERIFY(p.indi("LOG033").toBool() && p.indi("LOG027").toBool());
+    click("Chklbl32");  // unticking touches nothing else; all may be unticked
+    QVERIFY(!p.indi("LOG027").toBool() && p.indi("LOG033").toBool());
+    // The purpose boxes carry no group: two may be ticked together.
+    click("Chklbl42");
+    click("Chklbl43");
+    QVERIFY(p.indi("LOG090").toBool() && p.indi("LOG091").toBool());
+}
+
+void TestEngine::landownerTypedInOneFormShowsInTheOther()
+{
+    Project p;
+    p.form(-2);
+    {
+        FormWindow w2(*formWindowInfo(2), &p.s, {});
+        w2.Refresh();
+        type(w2.layoutView->findChild<txtlbl*>("Txtlbl78")->Txt1, QStringLiteral("Bauer, Hans"));
+        type(w2.layoutView->findChild<txtlbl*>("Txtlbl13")->Txt1, QStringLiteral("2 Wohnungen"));
+    }
+    p.form(-3);
+    FormWindow w3(*formWindowInfo(3), &p.s, {});
+    w3.Refresh();
+    QCOMPARE(textOf(w3.layoutView, "Txtlbl78"), QStringLiteral("Bauer, Hans"));
+    QCOMPARE(textOf(w3.layoutView, "Txtlbl87"), QString());  // form 3's MITTEL010 is its own
+    QCOMPARE(textOf(w3.layoutView, "Txtlbl32"), QString());  // the billing address is no landowner
+}
+
+void TestEngine::pickers()
+{
+    Project p;
+    const int other = p.add("INST", {{"NAME", "Strom & Co"}});
+    const int formTwo = p.form(-2, p.inst);
+    p.form(-3, p.inst);
+    FormWindow w(*formWindowInfo(3), &p.s, {});
+    w.Refresh();
+    QVariantMap passed;
+    int hand = 0;
+    LayoutView::pickerOpener = [&](PickerRole, const QVariantMap& param, QWidget*) {
+        passed = param;
+        QVariantMap back = param;
+        if (hand)
+            back.insert(back.firstKey(), hand);
+        return back;
+    };
+    // Cancelled: the key goes back unchanged and nothing is written into the buffered project.
+    QTest::mouseClick(w.layoutView->findChild<cmd*>("cmdFilter"), Qt::LeftButton);
+    QCOMPARE(passed.value("RECNO").toInt(), p.kv);
+    QVERIFY(!p.s.cursor("PJ")->hasChanges());
+    QCOMPARE(textOf(w.layoutView, "Txtlbl70"), QStringLiteral("Lindenweg 3"));
+    QCOMPARE(w.netDepth(), 0);
+    // The installer of -3 changes; -2 keeps its own.
+    hand = other;
+    QTest::mouseClick(w.layoutView->findChild<cmd*>("Cmd2"), Qt::LeftButton);
+    QCOMPARE(passed.value("IN_KNUEPF").toInt(), p.inst);
+    QCOMPARE(p.indi("ID_INST").toInt(), other);
+    QCOMPARE(textOf(w.layoutView, "Txtlbl35"), QStringLiteral("Strom & Co"));
+    p.s.cursor("INDI")->seek(formTwo, "ID");
+    QCOMPARE(p.indi("ID_INST").toInt(), p.inst);
+}
+
+void TestEngine::landownerFromCustomer()
+{
+    Project p;
+    const int lender = p.add("KV", {{"NACHNAME", "Grundmann"}, {"VORNAME", ""}, {"STRASSE", "Feldweg 1"},
+                                    {"PLZ_ORT", "79000"}, {"ORT", "Acker"}, {"LAND", "Deutschland"},
+                                    {"TEL", "07 1"}, {"FAX", "07 2"}, {"MOBIL", "0160 3"}});
+    p.form(-2);
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    int hand = 0;
+    LayoutView::pickerOpener = [&](PickerRole role, const QVariantMap& param, QWidget*) {
+        QVariantMap back = param;
+        if (role == PickerRole::Landowner && hand)
+            back.insert("RECNO", hand);
+        return back;
+    };
+    w.layoutView->runPicker(PickerRole::Landowner);  // cancelled
+    QCOMPARE(p.s.cursor("PJ")->value("GRUNDNAME").toString(), QStringLiteral("Altbesitz"));
+    hand = lender;
+    w.layoutView->runPicker(PickerRole::Landowner);
+    Cursor* pj = p.s.cursor("PJ");
+    // Text fields keep no trailing blanks: the name's ", " ends as ",".
+    QCOMPARE(pj->value("GRUNDNAME").toString(), QStringLiteral("Grundmann,"));
+    QCOMPARE(pj->value("GRUNDSTRASSE").toString(), QStringLiteral("Feldweg 1"));
+    QCOMPARE(pj->value("GRUNDPLZ").toString(), QStringLiteral("79000"));
+    QCOMPARE(pj->value("GRUNDORT").toString(), QStringLiteral("Acker"));
+    QCOMPARE(pj->value("GRUNDLAND").toString(), QStringLiteral("Deutschland"));
+    QCOMPARE(pj->value("GRUNDTEL").toString(), QStringLiteral("07 1"));
+    QCOMPARE(pj->value("GRUNDFAX").toString(), QStringLiteral("07 2"));
+    QCOMPARE(pj->value("GRUNDMOBIL").toString(), QStringLiteral("0160 3"));
+    QCOMPARE(pj->value("GRUNDMAIL").toString(), QStringLiteral("alt@example.de"));
+    QCOMPARE(pj->value("KV_KNUEPF").toInt(), p.kv);
+    QCOMPARE(textOf(w.layoutView, "Txtlbl70"), QStringLiteral("Lindenweg 3"));  // still the project's customer
+    QCOMPARE(textOf(w.layoutView, "Txtlbl78"), QStringLiteral("Grundmann,"));
+}
+
+void TestEngine::framesLieBeneathTheirInputs()
+{
+    Project p;
+    p.form(-2);
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    const QObjectList children = w.layoutView->children();
+    // Layout 2 stores its frames after their contents; on screen they are beneath and no parent.
+    const int frame = children.indexOf(w.layoutView->findChild<QWidget*>("Shp1"));
+    const int field = children.indexOf(w.layoutView->findChild<QWidget*>("Txtlbl48"));
+    QVERIFY(frame >= 0 && field >= 0 && frame < field);
+    QCOMPARE(w.layoutView->findChild<QWidget*>("Txtlbl48")->parentWidget(), w.layoutView);
+}
+
+void TestEngine::windowCaptionsAndSharedNames()
+{
+    Project p;
+    p.form(2);
+    FormWindow fromCatalogue(*formWindowInfo(2), &p.s, QStringLiteral("FNN VfEW | Anmeldung zum Netzanschluss Strom"));
+    FormWindow fromPage6(*formWindowInfo(2), &p.s, QStringLiteral("Anmeldung zum Netzanschluss (Strom)"));
+    QCOMPARE(fromCatalogue.lblHeader->text(), QStringLiteral("FNN VfEW | Anmeldung zum Netzanschluss Strom"));
+    QCOMPARE(fromPage6.lblHeader->text(), QStringLiteral("Anmeldung zum Netzanschluss (Strom)"));
+    QCOMPARE(fromCatalogue.conScroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(fromCatalogue.Name(), QStringLiteral("frmIndividual_2"));
+    QCOMPARE(formWindowInfo(7)->formName, QStringLiteral("frmIndividual_3"));
+    QCOMPARE(formWindowInfo(21)->formName, QStringLiteral("frmIndividual_13"));
+    QCOMPARE(formWindowInfo(36)->formName, QStringLiteral("frmIndividual_29"));
+    QCOMPARE(formWindowInfo(35)->formName, QStringLiteral("frmIndividual_35"));
+    QVERIFY(formWindowInfo(3)->noResize && !formWindowInfo(4)->noResize);
+    QVERIFY(!formWindowInfo(0) && !formWindowInfo(38));
+    // No-resize windows keep the layout at its size: never narrower, so no horizontal bar.
+    QVERIFY(fromCatalogue.conScroll->minimumWidth() >= fromCatalogue.layoutView->width());
+    // A catalogue form whose layout is not built yet says so and opens nothing.
+    Dialogs::answer(QVariant());
+    QVERIFY(!FormWindow::open(5, &p.s, QStringLiteral("Bayernwerke | Anmeldung zum Netzanschluss (Strom)")));
+}
+
+void TestEngine::printsTheSessionsRecordsWithPendingEdits()
+{
+    Project p;
+    p.form(-3, p.inst);
+    p.s.cursor("INST")->seek(p.inst, "IN_KNUEPF");
+    Cursor* indi = p.s.cursor("INDI");
+    indi->replaceAll({{"MITTEL011", "Messbetrieb Nord"}, {"LOG090", true}, {"KURZ001", "b"}, {"MITTEL012", "Z-998877"}});
+    p.s.cursor("PJ")->replace("GRUNDNAME", "Eigner-Vorabwert");  // pending, not stored
+    QVERIFY(p.s.cursor("PJ")->hasChanges());
+    QTemporaryDir out;
+    const QString pdf = out.filePath("INDIVIDUAL_3.pdf");
+    const PaintResult r = writeLayoutPdf(*layoutByName("conindividual_3"), p.s, pdf);
+    QVERIFY2(r.ok, qPrintable(r.message()));
+    QCOMPARE(r.pages, 2);
+    const QString text = pdfText(pdf);
+    for (const char* expected : {"Messbetrieb Nord", "Eigner-Vorabwert", "Musterfrau, Erika", "Netze Süd GmbH",
+                                 "Elektro Blitz", "Z-998877", "Inbetriebsetzung der Kundenanlage", "✔"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    QVERIFY(!text.contains(QStringLiteral("NB auswählen")));  // buttons are not printed
+    QCOMPARE(text.count(QStringLiteral("✔")), 1);
+    if (const QByteArray keep = qgetenv("TALVIKA_FORM_PDFS"); !keep.isEmpty()) {
+        QFile::remove(QString::fromLocal8Bit(keep) + "/INDIVIDUAL_3.pdf");
+        QFile::copy(pdf, QString::fromLocal8Bit(keep) + "/INDIVIDUAL_3.pdf");
+        p.form(-2, p.inst);
+        p.s.cursor("INDI")->replaceAll({{"MITTEL010", "1"}, {"MITTEL049", "30000"}, {"LOG001", true}, {"KURZ001", "b"},
+                                        {"MEMO001", "Bitte Termin vorher abstimmen."}});
+        writeLayoutPdf(*layoutByName("conindividual_2"), p.s, QString::fromLocal8Bit(keep) + "/INDIVIDUAL_2.pdf");
+        for (int n : {2, 3}) {
+            if (n == 3)
+                p.s.cursor("INDI")->skip(-1);
+            FormWindow w(*formWindowInfo(n), &p.s, {});
+            w.Refresh();
+            w.layoutView->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/individual_%1.png").arg(n));
+        }
+    }
+}
+
+void TestEngine::longMemosContinueOnAnotherPage()
+{
+    Project p;
+    p.form(-2);
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines << QStringLiteral("Bemerkungszeile %1 mit etwas Text").arg(i);
+    p.s.cursor("INDI")->replace("MEMO001", lines.join('\n'));
+    QTemporaryDir out;
+    const QString pdf = out.filePath("memo.pdf");
+    const PaintResult r = writeLayoutPdf(*layoutByName("conindividual_2"), p.s, pdf);
+    QVERIFY2(r.ok, qPrintable(r.message()));
+    QCOMPARE(r.pages, 3);
+    const QString text = pdfText(pdf);
+    QVERIFY(text.contains("Bemerkungszeile 1 mit"));
+    QVERIFY(text.contains("Bemerkungszeile 60 mit"));
+    QVERIFY(text.contains("Fortsetzung von Seite 2"));
+}
+
+void TestEngine::tabRunsForwardThroughThePlantTable()
+{
+    Project p;
+    p.form(-2);
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    // The cells are stored from MITTEL049 down; Tab goes from row 1 column 1 to column 2.
+    QWidget* from = w.layoutView->findChild<txtlbl*>("Txtlbl13")->Txt1;  // MITTEL010
+    QWidget* next = from->nextInFocusChain();
+    while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    QCOMPARE(next, w.layoutView->findChild<txtlbl*>("Txtlbl16")->Txt1);  // MITTEL011
+    // A display-only box is passed over; a button that the file takes out of the tab order too.
+    QCOMPARE(w.layoutView->findChild<txtlbl*>("Txtlbl6")->Txt1->focusPolicy(), Qt::NoFocus);
+}
+
+void TestEngine::theDateAcceptsDatesOnly()
+{
+    Project p;
+    p.form(-2);
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    txt* date = w.layoutView->findChild<txtlbl*>("Txtlbl82")->Txt1;
+    Dialogs::answer(QMessageBox::Ok);
+    type(date, QStringLiteral("31.02."));
+    QCOMPARE(Dialogs::shown().size(), 1);  // the base text box's notice
+    QVERIFY(!p.s.cursor("PJ")->value("TERMIN").toDate().isValid());
+    type(date, QStringLiteral("15.03.2027"));
+    QCOMPARE(p.s.cursor("PJ")->value("TERMIN").toDate(), QDate(2027, 3, 15));
+    date->clear();  // clearing the date stays possible
+    Q_EMIT date->editingFinished();
+    QVERIFY(!p.s.cursor("PJ")->value("TERMIN").toDate().isValid());
+    QCOMPARE(Dialogs::shown().size(), 1);
+}
+
+void TestEngine::aStoredValueMissingFromTheListIsShownAndKept()
+{
+    Project p;
+    p.form(-2);
+    p.s.cursor("INDI")->replace("KURZ001", "x9");
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    cbo* kind = w.layoutView->findChild<cbolbl*>("Cbolbl1")->Cbo1;
+    QCOMPARE(kind->currentIndex(), -1);
+    QCOMPARE(kind->placeholderText(), QStringLiteral("x9"));
+    QCOMPARE(kind->count(), 7);
+    w.flushEdits();
+    w.Refresh();
+    QCOMPARE(p.indi("KURZ001").toString(), QStringLiteral("x9"));
+    p.s.cursor("INDI")->replace("KURZ001", "a");
+    w.Refresh();
+    QCOMPARE(kind->currentText(), QStringLiteral("a"));
+}
+
+void TestEngine::sheetMembers()
+{
+    // A data sheet's kinds: the mirrored check box, an option group, a picture, a link label.
+    const ParseResult r = parseLayout(R"({"format": 1, "name": "conprojekte_datenblatt_9", "formName": "frmTest",
+        "record": "FM", "fmType": 11, "members": [
+          {"name": "Shp1", "kind": "shp", "labelCaption": "1. Energiequelle", "labelBackColor": "#FFFFE1", "border": 1, "at": [1, 10, 10, 150, 40]},
+          {"name": "Chk58", "kind": "chkmitstring", "caption": "Wind", "bind": "FM.CHECK01", "mirror": "FM.FM_FELD14", "at": [1, 12, 15, 60, 5]},
+          {"name": "Opg1", "kind": "opg", "bind": "FM.FM_FELD01", "options": ["eins", "zwei"], "at": [1, 12, 22, 60, 10]},
+          {"name": "Img1", "kind": "img", "picture": "cos.bmp", "stretch": true, "at": [1, 80, 15, 20, 10]},
+          {"name": "Line1", "kind": "line", "at": [1, 10, 52, 150, 0]},
+          {"name": "Lbl7", "kind": "lbl", "caption": "https://example.de/kontakt", "urlSetting": "Kontakt", "at": [1, 12, 55, 80, 5]}]})");
+    QVERIFY(r.ok());
+    // An option group on a text slot is refused; an integer slot is what it stores into.
+    QVERIFY(!validateLayout(r.layout).isEmpty());
+    Layout l = r.layout;
+    l.members[2].binding.clear();
+    QVERIFY2(validateLayout(l).isEmpty(), qPrintable(validateLayout(l).value(0).text()));
+    Project p;
+    p.s.openTable("FM", {}, Buffering::Table);
+    p.add("FM", {{"PJ_KNUEPF", p.pj}, {"FM_TYP", 11}, {"FM_FELD14", ".T."}});
+    p.s.cursor("FM")->goTop();
+    frmmain host("frmTest", &p.s);
+    LayoutView* v = LayoutEngine::build(l, new QScrollArea(host.body()));
+    chk* wind = boxOf(v, "Chk58");
+    QVERIFY(wind->isChecked());  // the text decides, although the logical slot is false
+    QTest::mouseClick(wind, Qt::LeftButton, {}, QPoint(4, 4));
+    QCOMPARE(p.s.cursor("FM")->value("FM_FELD14").toString(), QStringLiteral(".F."));
+    QCOMPARE(p.s.cursor("FM")->value("CHECK01").toBool(), false);
+    QTest::mouseClick(wind, Qt::LeftButton, {}, QPoint(4, 4));
+    QCOMPARE(p.s.cursor("FM")->value("FM_FELD14").toString(), QStringLiteral(".T."));
+    QCOMPARE(p.s.cursor("FM")->value("CHECK01").toBool(), true);
+    QCOMPARE(v->findChild<opg*>("Opg1")->buttons().size(), 2);
+    QVERIFY(v->findChild<QWidget*>("Line1")->height() >= 1);
+    QTemporaryDir out;
+    const PaintResult printed = writeLayoutPdf(l, p.s, out.filePath("sheet.pdf"));
+    QVERIFY2(printed.ok, qPrintable(printed.message()));
+    const QString text = pdfText(out.filePath("sheet.pdf"));
+    QVERIFY(text.contains("1. Energiequelle") && text.contains("Wind") && text.contains("zwei"));
+}
+
+void TestEngine::theRealCustomerPickerCancelled()
+{
+    Project p;
+    p.form(-2);
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    bool seen = false;
+    QTimer::singleShot(100, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* picker = modal ? modal->findChild<frmmain*>("frmKunden") : nullptr;
+        seen = picker != nullptr;
+        if (picker)
+            picker->cmdExit->click();
+        else if (modal)
+            modal->close();
+    });
+    QTest::mouseClick(w.layoutView->findChild<cmd*>("cmdFilter"), Qt::LeftButton);
+    QVERIFY(seen);
+    QCOMPARE(p.s.cursor("PJ")->value("KV_KNUEPF").toInt(), p.kv);
+    QVERIFY(!p.s.cursor("PJ")->hasChanges());
+    QCOMPARE(textOf(w.layoutView, "Txtlbl70"), QStringLiteral("Lindenweg 3"));
+}
+
+void TestEngine::openSelectsTheOpenersTableAgain()
+{
+    Project p;
+    p.form(-3);
+    p.s.select("PJ");
+    QString selectedInside;
+    QTimer::singleShot(100, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* w = modal ? modal->findChild<FormWindow*>() : nullptr;
+        if (w) {
+            selectedInside = w->lblHeader->text();
+            w->cmdExit->click();
+        } else if (modal) {
+            modal->close();
+        }
+    });
+    QVERIFY(FormWindow::open(3, &p.s, QStringLiteral("Anmeldung zur Inbetriebnahme / Inbetriebsetzung (Strom)")));
+    QCOMPARE(selectedInside, QStringLiteral("Anmeldung zur Inbetriebnahme / Inbetriebsetzung (Strom)"));
+    QCOMPARE(p.s.selectedAlias(), QStringLiteral("PJ"));
+}
+
+void TestEngine::scaledWindowsFitTheirWidth()
+{
+    // A scaled window (its layout not marked no-resize) fits the layout to its width.
+    Project p;
+    p.form(-3);
+    FormWindowInfo info = *formWindowInfo(3);
+    info.noResize = false;
+    FormWindow w(info, &p.s, {});
+    w.resize(500, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.layoutView->width() <= w.conScroll->viewport()->width());
+    QVERIFY(w.layoutView->zoom() < 100);
+    const int narrow = w.layoutView->zoom();
+    w.resize(1100, 600);
+    QTest::qWait(20);
+    QVERIFY(w.layoutView->zoom() > narrow);
+    QVERIFY(w.layoutView->width() <= w.conScroll->viewport()->width());
+}
+
+void TestEngine::theInstallerFollowsTheLayoutsRecord()
+{
+    Project p;
+    const int other = p.add("INST", {{"NAME", "Hauptsatz-Installateur"}});
+    p.s.openTable("FM", {}, Buffering::Table);
+    p.s.setRelation("FM", "IN_KNUEPF", "INST", "IN_KNUEPF");
+    p.form(-2, p.inst);
+    p.add("FM", {{"PJ_KNUEPF", p.pj}, {"FM_TYP", 1}, {"IN_KNUEPF", other}});
+    p.s.cursor("FM")->goTop();  // FM moved last: INST stands on the main record's installer
+    QCOMPARE(p.s.cursor("INST")->value("NAME").toString(), QStringLiteral("Hauptsatz-Installateur"));
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    QCOMPARE(textOf(w.layoutView, "Txtlbl48"), QStringLiteral("Elektro Blitz"));
+}
+
+void TestEngine::aConfirmedPickOfTheSameKeyReadsTheRecordAgain()
+{
+    Project p;
+    p.form(-2);
+    FormWindow w(*formWindowInfo(2), &p.s, {});
+    w.Refresh();
+    LayoutView::pickerOpener = [&](PickerRole, const QVariantMap& param, QWidget*) {
+        // The customer is edited and stored inside the picker, then taken again.
+        DataSession own(p.app->database(), CompareMode::Exact);
+        Cursor* kv = own.openTable("KV", {}, Buffering::Table, "RECNO");
+        kv->seek(p.kv, "RECNO");
+        kv->replace("STRASSE", "Neue Allee 7");
+        kv->commit();
+        return param;
+    };
+    QTest::mouseClick(w.layoutView->findChild<cmd*>("cmdFilter"), Qt::LeftButton);
+    QCOMPARE(textOf(w.layoutView, "Txtlbl70"), QStringLiteral("Neue Allee 7"));
+    QVERIFY(!p.s.cursor("PJ")->hasChanges());
+}
+
+QTEST_MAIN(TestEngine)
+#include "tst_engine.moc"
