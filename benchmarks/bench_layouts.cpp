@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include "widgetbench.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -56,12 +57,21 @@ struct Fixture {
     }
     ~Fixture() { goApp = nullptr; }
 };
-Fixture* gFixture = nullptr;
+std::unique_ptr<Fixture> gFixture;
+
+// Made on first use, once the application exists.
+Fixture& fixture()
+{
+    if (!gFixture)
+        gFixture = std::make_unique<Fixture>();
+    return *gFixture;
+}
 
 void BM_Window3FirstScreen(benchmark::State& state)
 {
+    Fixture& f = fixture();
     for (auto _ : state) {
-        FormWindow w(*formWindowInfo(3), gFixture->s.get(), QStringLiteral("Anmeldung zur Inbetriebnahme"));
+        FormWindow w(*formWindowInfo(3), f.s.get(), QStringLiteral("Anmeldung zur Inbetriebnahme"));
         w.resize(900, 800);
         w.Refresh();
         benchmark::DoNotOptimize(w.grab());
@@ -110,7 +120,7 @@ void BM_Individual3ToPdf(benchmark::State& state)
     QTemporaryDir out;
     const Layout* l = layoutByName(QStringLiteral("conindividual_3"));
     for (auto _ : state) {
-        const PaintResult r = writeLayoutPdf(*l, *gFixture->s, out.filePath(QStringLiteral("INDIVIDUAL_3.pdf")));
+        const PaintResult r = writeLayoutPdf(*l, *fixture().s, out.filePath(QStringLiteral("INDIVIDUAL_3.pdf")));
         if (!r.ok)
             fail(r.message());
         state.counters["pages"] = r.pages;
@@ -122,16 +132,5 @@ BENCHMARK(BM_Individual3ToPdf)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    {
-        Fixture f;
-        gFixture = &f;
-        benchmark::RunSpecifiedBenchmarks();
-        gFixture = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return talvika::bench::runWidgetBenchmarks(argc, argv, [] { gFixture.reset(); });
 }

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QTableView>
 #include <QTemporaryDir>
+#include "widgetbench.h"
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -263,30 +264,10 @@ BENCHMARK(BM_AufwandToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-QtMessageHandler gPreviousHandler = nullptr;
-
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("does not support propagateSizeHints")))
-        return;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
-
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    gPreviousHandler = qInstallMessageHandler(quietHandler);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gFixture.reset();
-    goApp = nullptr;
-    return 0;
+    return talvika::bench::runWidgetBenchmarks(argc, argv, [] {
+        gFixture.reset();
+        goApp = nullptr;
+    });
 }
