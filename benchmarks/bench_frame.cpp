@@ -30,6 +30,8 @@ using namespace talvika::bench;
 
 namespace {
 
+using bench::PaintSpy;
+
 const QStringList kColumns = {
     QStringLiteral("NACHNAME"), QStringLiteral("VORNAME"), QStringLiteral("NAMEFIRMA"), QStringLiteral("STRASSE"),
     QStringLiteral("PLZ_ORT"), QStringLiteral("ORT"), QStringLiteral("TEL"), QStringLiteral("FAX"),
@@ -63,21 +65,6 @@ Fixture& fixture()
     goApp = gFixture->app.get();
     return *gFixture;
 }
-
-// Counts the paints of a widget, so a benchmark can wait for the first one.
-class PaintSpy : public QObject {
-public:
-    explicit PaintSpy(QWidget* w) { w->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // Processes events until the widget painted; a platform that never exposes the
 // window gets its paint forced by a grab.

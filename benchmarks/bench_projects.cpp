@@ -30,6 +30,8 @@ using namespace talvika::bench;
 
 namespace {
 
+using bench::PaintSpy;
+
 void fail(const QString& what) { bench::fail("bench_projects", what); }
 
 constexpr int kSource = kRows + 1;      // the project New and Copy start from, 20 forms and 20 items
@@ -97,20 +99,6 @@ Fixture& fixture()
     goApp = gFixture->app.get();
     return *gFixture;
 }
-
-class PaintSpy : public QObject {
-public:
-    explicit PaintSpy(QWidget* w) { w->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 void showAndPaint(QWidget* window, QWidget* viewport)
 {

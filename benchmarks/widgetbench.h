@@ -3,12 +3,29 @@
 // without the offscreen platform's line per window shown, which buries the figures.
 
 #include <QApplication>
+#include <QEvent>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <functional>
 
 namespace talvika::bench {
+
+// Counts the paints of a widget, so a benchmark can wait for the first one.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 inline QtMessageHandler gPreviousHandler = nullptr;
 
