@@ -237,17 +237,22 @@ void frmmain::contextMenuEvent(QContextMenuEvent* e)
     menu.exec(e->globalPos());
 }
 
-void frmmain::flushEdits()
+bool frmmain::flushEdits()
 {
+    bool ok = true;
     for (txt* t : findChildren<txt*>())
-        t->Valid();
+        ok = t->Valid() && ok;
     for (edt* t : findChildren<edt*>())
-        t->Valid();
+        ok = t->Valid() && ok;
+    return ok;
 }
 
 bool frmmain::storeChanges()
 {
-    flushEdits();  // fields still being typed in reach their cursors first
+    // Fields still being typed in reach their cursors first; a refused one keeps the window
+    // open, so its text is corrected or given up with Esc rather than lost.
+    if (!flushEdits())
+        return false;
     if (!ownsSession() || !m_session->hasChanges())
         return true;
     const CommitResult r = m_session->commitAll();

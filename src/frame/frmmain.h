@@ -86,7 +86,7 @@ public:
     // Stores buffered edits without closing; false after telling the user why.
     bool storeChanges();
     // What is being typed reaches the cursors' buffers (not the tables).
-    void flushEdits();
+    bool flushEdits();  // false while a box holds a refused value
 
     // Hosting: modeless inside the main window's area, or modal as a dialog.
     QMdiSubWindow* showIn(QMdiArea* area);

@@ -374,6 +374,10 @@ void TestPartner::birthdayInfo()
         QCOMPARE(Dialogs::shown().size(), 1);
         QVERIFY2(Dialogs::shown()[0].contains("kein gültiges Datum"), qPrintable(Dialogs::shown()[0]));
         QCOMPARE(f.txtKontBirth->Txt1->text(), typed);  // kept for correcting, nothing stored
+        QVERIFY(!f.storeChanges());  // the window stays open with it
+        QCOMPARE(f.txtKontBirth->Txt1->text(), typed);
+        QTest::keyClick(f.txtKontBirth->Txt1, Qt::Key_Escape);  // gives it up
+        QCOMPARE(f.txtKontBirth->Txt1->text(), QString("01.02.1970"));
     } else {
         QVERIFY(Dialogs::shown().isEmpty());
     }
