@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -588,7 +589,58 @@ opglbl::opglbl(const QString& name, const QString& caption, const QStringList& o
     l->addWidget(Opg1, 1);
 }
 
-lst::lst(const QString& name, QWidget* parent) : QListWidget(parent) { setObjectName(name); }
+lst::lst(const QString& name, QWidget* parent) : QTreeWidget(parent)
+{
+    setObjectName(name);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformRowHeights(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setStretchLastSection(false);
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { Q_EMIT DblClick(); });
+}
+
+void lst::setColumnWidths(const QList<int>& widths)
+{
+    setColumnCount(int(widths.size()));
+    for (int i = 0; i < widths.size(); ++i)
+        setColumnWidth(i, widths[i]);
+}
+
+void lst::AddListItem(const QStringList& texts, qint64 itemId)
+{
+    auto* item = new QTreeWidgetItem(texts);
+    item->setData(0, Qt::UserRole, itemId);
+    addTopLevelItem(item);
+}
+
+QString lst::List(int row, int column) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->text(column) : QString();
+}
+
+qint64 lst::ItemId(int row) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->data(0, Qt::UserRole).toLongLong() : 0;
+}
+
+int lst::ListIndex() const
+{
+    const QList<QTreeWidgetItem*> chosen = selectedItems();
+    return chosen.isEmpty() ? -1 : indexOfTopLevelItem(chosen.first());
+}
+
+void lst::setListIndex(int row)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row))
+        setCurrentItem(item);
+    else
+        clearSelection();
+}
 
 connav::connav(const QString& name, QWidget* parent) : con(name, parent)
 {

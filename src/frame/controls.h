@@ -11,7 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -265,10 +265,23 @@ public:
     opg* Opg1;
 };
 
-class lst : public QListWidget {
+// A list of rows in columns of fixed widths; every row carries an item id. Rows stay in
+// the order they were added (callers add them sorted).
+class lst : public QTreeWidget {
     Q_OBJECT
 public:
     explicit lst(const QString& name, QWidget* parent = nullptr);
+    void setColumnWidths(const QList<int>& widths);
+    void AddListItem(const QStringList& texts, qint64 itemId);
+    int ListCount() const { return topLevelItemCount(); }
+    QString List(int row, int column = 0) const;
+    qint64 ItemId(int row) const;
+    // The selected row, -1 for none; selecting -1 clears the selection.
+    int ListIndex() const;
+    void setListIndex(int row);
+
+Q_SIGNALS:
+    void DblClick();
 };
 
 // Record navigator: previous and next record of cAlias; each button is off at its end.
