@@ -163,8 +163,21 @@ public:
     void setPicture(const QString& picture);
     QString picture() const { return m_picture; }
     void Refresh();
+    // Where the picture sits: 0 left of the caption, 1 above it, 7 right of it.
+    int PicturePosition() const { return m_picturePosition; }
+    void setPicturePosition(int position);
+    // The caption breaks into lines inside the button.
+    bool WordWrap() const { return m_wordWrap; }
+    void setWordWrap(bool wrap);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 
 private:
+    bool ownLook() const { return m_picturePosition != 0 || m_wordWrap; }
+    int m_picturePosition = 0;
+    bool m_wordWrap = false;
     void updateIcon();
     QString m_picture;
 };
