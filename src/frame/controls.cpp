@@ -7,11 +7,13 @@
 #include <QDate>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <cmath>
 
 namespace talvika {
@@ -445,6 +447,72 @@ void cmd::updateIcon()
 
 void cmd::Refresh() { setEnabled(enabledByStatus(this, nEdStatus, cAlias)); }
 
+void cmd::setPicturePosition(int position)
+{
+    m_picturePosition = position;
+    updateGeometry();
+    update();
+}
+
+void cmd::setWordWrap(bool wrap)
+{
+    m_wordWrap = wrap;
+    updateGeometry();
+    update();
+}
+
+namespace {
+constexpr int kGap = 4;  // between picture and caption
+}
+
+QSize cmd::sizeHint() const
+{
+    if (!ownLook())
+        return QPushButton::sizeHint();
+    const QFontMetrics fm(font());
+    const QSize pic = icon().isNull() ? QSize() : iconSize();
+    const int textWidth = m_wordWrap ? std::min(fm.horizontalAdvance(text()), 10 * fm.averageCharWidth()) : fm.horizontalAdvance(text());
+    const QRect textRect = fm.boundingRect(QRect(0, 0, std::max(1, textWidth), 1000), Qt::AlignCenter | (m_wordWrap ? Qt::TextWordWrap : 0), text());
+    QSize content = m_picturePosition == 1 ? QSize(std::max(pic.width(), textRect.width()), pic.height() + kGap + textRect.height())
+                                           : QSize(pic.width() + kGap + textRect.width(), std::max(pic.height(), textRect.height()));
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    return style()->sizeFromContents(QStyle::CT_PushButton, &opt, content, this);
+}
+
+void cmd::paintEvent(QPaintEvent* e)
+{
+    if (!ownLook()) {
+        QPushButton::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QString caption = opt.text;
+    opt.text.clear();
+    opt.icon = QIcon();
+    style()->drawControl(QStyle::CE_PushButtonBevel, &opt, &p, this);
+    const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+    const QPixmap pic = icon().isNull() ? QPixmap() : icon().pixmap(iconSize(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    const QSize picSize = pic.isNull() ? QSize() : pic.deviceIndependentSize().toSize();
+    QRect picRect, textRect = area;
+    if (m_picturePosition == 1) {
+        picRect = QRect(QPoint(area.center().x() - picSize.width() / 2, area.top()), picSize);
+        textRect.setTop(area.top() + picSize.height() + (pic.isNull() ? 0 : kGap));
+    } else if (m_picturePosition == 7) {
+        picRect = QRect(QPoint(area.right() - picSize.width(), area.center().y() - picSize.height() / 2), picSize);
+        textRect.setRight(area.right() - picSize.width() - (pic.isNull() ? 0 : kGap));
+    } else {
+        picRect = QRect(QPoint(area.left(), area.center().y() - picSize.height() / 2), picSize);
+        textRect.setLeft(area.left() + picSize.width() + (pic.isNull() ? 0 : kGap));
+    }
+    if (!pic.isNull())
+        p.drawPixmap(picRect, pic);
+    style()->drawItemText(&p, textRect, Qt::AlignCenter | (m_wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine), palette(), isEnabled(),
+                          caption, QPalette::ButtonText);
+}
+
 img::img(const QString& name, const QString& picture, QWidget* parent) : QLabel(parent)
 {
     setObjectName(name);
@@ -588,7 +656,58 @@ opglbl::opglbl(const QString& name, const QString& caption, const QStringList& o
     l->addWidget(Opg1, 1);
 }
 
-lst::lst(const QString& name, QWidget* parent) : QListWidget(parent) { setObjectName(name); }
+lst::lst(const QString& name, QWidget* parent) : QTreeWidget(parent)
+{
+    setObjectName(name);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformRowHeights(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setStretchLastSection(false);
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { Q_EMIT DblClick(); });
+}
+
+void lst::setColumnWidths(const QList<int>& widths)
+{
+    setColumnCount(int(widths.size()));
+    for (int i = 0; i < widths.size(); ++i)
+        setColumnWidth(i, widths[i]);
+}
+
+void lst::AddListItem(const QStringList& texts, qint64 itemId)
+{
+    auto* item = new QTreeWidgetItem(texts);
+    item->setData(0, Qt::UserRole, itemId);
+    addTopLevelItem(item);
+}
+
+QString lst::List(int row, int column) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->text(column) : QString();
+}
+
+qint64 lst::ItemId(int row) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->data(0, Qt::UserRole).toLongLong() : 0;
+}
+
+int lst::ListIndex() const
+{
+    const QList<QTreeWidgetItem*> chosen = selectedItems();
+    return chosen.isEmpty() ? -1 : indexOfTopLevelItem(chosen.first());
+}
+
+void lst::setListIndex(int row)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row))
+        setCurrentItem(item);
+    else
+        clearSelection();
+}
 
 connav::connav(const QString& name, QWidget* parent) : con(name, parent)
 {

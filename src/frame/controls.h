@@ -11,7 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -163,8 +163,21 @@ public:
     void setPicture(const QString& picture);
     QString picture() const { return m_picture; }
     void Refresh();
+    // Where the picture sits: 0 left of the caption, 1 above it, 7 right of it.
+    int PicturePosition() const { return m_picturePosition; }
+    void setPicturePosition(int position);
+    // The caption breaks into lines inside the button.
+    bool WordWrap() const { return m_wordWrap; }
+    void setWordWrap(bool wrap);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 
 private:
+    bool ownLook() const { return m_picturePosition != 0 || m_wordWrap; }
+    int m_picturePosition = 0;
+    bool m_wordWrap = false;
     void updateIcon();
     QString m_picture;
 };
@@ -265,10 +278,23 @@ public:
     opg* Opg1;
 };
 
-class lst : public QListWidget {
+// A list of rows in columns of fixed widths; every row carries an item id. Rows stay in
+// the order they were added (callers add them sorted).
+class lst : public QTreeWidget {
     Q_OBJECT
 public:
     explicit lst(const QString& name, QWidget* parent = nullptr);
+    void setColumnWidths(const QList<int>& widths);
+    void AddListItem(const QStringList& texts, qint64 itemId);
+    int ListCount() const { return topLevelItemCount(); }
+    QString List(int row, int column = 0) const;
+    qint64 ItemId(int row) const;
+    // The selected row, -1 for none; selecting -1 clears the selection.
+    int ListIndex() const;
+    void setListIndex(int row);
+
+Q_SIGNALS:
+    void DblClick();
 };
 
 // Record navigator: previous and next record of cAlias; each button is off at its end.

@@ -242,6 +242,8 @@ QWidget* LayoutView::create(const Member& m)
     }
     case MemberKind::Cmd: {
         auto* w = new cmd(m.name, m.caption, m.picture, this);
+        w->setPicturePosition(m.picturePosition);
+        w->setWordWrap(m.wordWrap);
         if (!m.tabStop)
             w->setFocusPolicy(Qt::ClickFocus);
         if (m.picker != PickerRole::None) {

@@ -12,10 +12,15 @@ class QScrollArea;
 
 namespace talvika {
 
-// One catalogue window: its stored form Name (its position key, shared by some
-// windows), the layout member's name, the layout and whether the layout keeps its size.
+// One row of the operator-form catalogue and its window: the list text (operator and
+// title, also the window's header), the Stand (" MM.YYYY"), the stored form Name (its
+// position key, shared by some windows), the layout member's name, the layout and
+// whether the layout keeps its size. The one table of the catalogue's lists, its
+// windows and its reports "INDIVIDUAL_<n>".
 struct FormWindowInfo {
     int number = 0;
+    QString text;
+    QString stand;
     QString formName;
     QString memberName;
     QString layoutName;
@@ -23,6 +28,10 @@ struct FormWindowInfo {
 };
 // The window of catalogue number n (1 to 37); nullptr for any other number.
 const FormWindowInfo* formWindowInfo(int n);
+// Whether catalogue form n has a layout yet (it can be chosen before that).
+bool formAvailable(int n);
+// The notice for a catalogue form whose layout is not built yet.
+QString formNotAvailableText();
 
 class FormWindow : public frmmain {
     Q_OBJECT

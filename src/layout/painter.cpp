@@ -52,21 +52,17 @@ QList<QPair<int, int>> wrapLines(const QString& text, const QFont& font, double 
 
 class LayoutPainter {
 public:
-    LayoutPainter(const Layout& l, const DataSession& s, QPainter& p, double mm) : m_l(l), m_s(s), m_p(p), m_mm(mm)
-    {
-        if (const LayoutHook* h = LayoutEngine::hook(l.name); h && h->printValues)
-            m_extra = h->printValues(l, s);
-    }
+    LayoutPainter(const Layout& l, const LayoutValues& v, QPainter& p, double mm) : m_l(l), m_v(v), m_p(p), m_mm(mm) {}
 
     QRectF px(const QRectF& r) const { return QRectF(r.left() * m_mm, r.top() * m_mm, r.width() * m_mm, r.height() * m_mm); }
 
     QString valueText(const Member& m) const
     {
-        if (m_extra.contains(m.name))
-            return m_extra.value(m.name);
+        if (m_v.extra.contains(m.name))
+            return m_v.extra.value(m.name);
         if (!m.isBound())
             return m.fixedValue;
-        const QVariant v = bindingValue(m.binding, m_s);
+        const QVariant v = m_v.value(m.binding);
         if (v.typeId() == QMetaType::QDate)
             return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
         if (v.typeId() == QMetaType::Double)
@@ -77,11 +73,11 @@ public:
     bool ticked(const Member& m) const
     {
         if (m.kind == MemberKind::Chkmitstring) {
-            const QString t = bindingValue(m.mirrorField, m_s).toString().trimmed().toUpper();
+            const QString t = m_v.value(m.mirrorField).toString().trimmed().toUpper();
             if (t == QLatin1String(".T.") || t == QLatin1String(".F."))
                 return t == QLatin1String(".T.");
         }
-        return bindingValue(m.binding, m_s).toBool();
+        return m_v.value(m.binding).toBool();
     }
 
     void caption(const Member& m, const QRectF& r)
@@ -163,7 +159,7 @@ public:
             caption(m, parts.label);
             break;
         case MemberKind::Opg: {
-            const int chosen = bindingValue(m.binding, m_s).toInt();
+            const int chosen = m_v.value(m.binding).toInt();
             const QList<QRectF> rects = optionRects(m);
             for (int i = 0; i < rects.size(); ++i) {
                 const double side = std::min(3.2, rects[i].height());
@@ -199,14 +195,14 @@ public:
     }
 
     // The rest of memos that did not fit, on pages of their own.
-    bool continuation(QPagedPaintDevice& device, int* pages)
+    bool continuation(const std::function<bool()>& newPage, int* pages)
     {
         QList<Overflow> pending = m_overflow;
         m_overflow.clear();
         for (const Overflow& o : pending) {
             QString rest = o.text;
             while (!rest.isEmpty()) {
-                if (!device.newPage())
+                if (!newPage())
                     return false;
                 ++*pages;
                 Member head;
@@ -235,39 +231,99 @@ public:
 
 private:
     const Layout& m_l;
-    const DataSession& m_s;
+    const LayoutValues& m_v;
     QPainter& m_p;
     double m_mm;
-    QHash<QString, QString> m_extra;
     QList<Overflow> m_overflow;
 };
 
+// The installer row of the layout's own record, found without moving INST; -1 when none.
+int installerPosition(const Layout& layout, const DataSession& session)
+{
+    Cursor* record = session.cursor(layout.record.table);
+    Cursor* inst = session.cursor(QStringLiteral("INST"));
+    if (!record || !inst || record->eof())
+        return -1;
+    const QString keyField = layout.record.table == QLatin1String("FM") ? QStringLiteral("IN_KNUEPF") : QStringLiteral("ID_INST");
+    const qint64 key = record->value(keyField).toLongLong();
+    if (key == 0)
+        return -1;
+    const int keyIndex = inst->fieldIndex(QStringLiteral("IN_KNUEPF"));
+    if (!inst->eof() && inst->value(keyIndex).toLongLong() == key)
+        return inst->position();
+    for (int pos = 0; pos < inst->rowCount(); ++pos)
+        if (inst->valueAt(pos, keyIndex).toLongLong() == key)
+            return pos;
+    return -1;
+}
+
 } // namespace
 
-PaintResult paintLayout(const Layout& layout, const DataSession& session, QPagedPaintDevice& device)
+LayoutValues readLayoutValues(const Layout& layout, const DataSession& session)
+{
+    LayoutValues v;
+    bool installerRead = false;
+    int installer = -1;
+    auto read = [&](const QString& binding) {
+        if (binding.isEmpty() || v.byBinding.contains(binding))
+            return;
+        Member probe;
+        probe.binding = binding;
+        if (probe.bindingTable() == QLatin1String("INST")) {
+            if (!installerRead) {
+                installer = installerPosition(layout, session);
+                installerRead = true;
+            }
+            Cursor* inst = session.cursor(QStringLiteral("INST"));
+            v.byBinding.insert(binding, installer < 0 ? QVariant() : inst->valueAt(installer, inst->fieldIndex(probe.bindingField())));
+            return;
+        }
+        v.byBinding.insert(binding, bindingValue(binding, session));
+    };
+    for (const Member& m : layout.members) {
+        read(m.binding);
+        read(m.mirrorField);
+    }
+    if (const LayoutHook* h = LayoutEngine::hook(layout.name); h && h->printValues)
+        v.extra = h->printValues(layout, session);
+    return v;
+}
+
+PaintResult paintLayoutPages(const Layout& layout, const LayoutValues& values, QPainter& p, double mm,
+                             const std::function<bool()>& newPage)
 {
     PaintResult result;
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    QPainter p;
-    if (!p.begin(&device)) {
-        result.error = QStringLiteral("Der Drucker oder die Datei lässt sich nicht beschreiben.");
-        return result;
-    }
-    p.setRenderHint(QPainter::Antialiasing);
-    const double mm = device.logicalDpiX() / 25.4;
-    LayoutPainter painter(layout, session, p, mm);
+    LayoutPainter painter(layout, values, p, mm);
     for (int page = 1; page <= layout.pages; ++page) {
-        if (page > 1 && !device.newPage()) {
+        if (page > 1 && !newPage()) {
             result.error = QStringLiteral("Eine neue Seite ließ sich nicht beginnen.");
             return result;
         }
         painter.page(page);
     }
     result.pages = layout.pages;
-    if (!painter.continuation(device, &result.pages)) {
+    if (!painter.continuation(newPage, &result.pages)) {
         result.error = QStringLiteral("Eine neue Seite ließ sich nicht beginnen.");
         return result;
     }
+    result.ok = true;
+    return result;
+}
+
+PaintResult paintLayout(const Layout& layout, const DataSession& session, QPagedPaintDevice& device)
+{
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    QPainter p;
+    if (!p.begin(&device)) {
+        PaintResult result;
+        result.error = QStringLiteral("Der Drucker oder die Datei lässt sich nicht beschreiben.");
+        return result;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    PaintResult result = paintLayoutPages(layout, readLayoutValues(layout, session), p, device.logicalDpiX() / 25.4,
+                                          [&device] { return device.newPage(); });
+    if (!result.ok)
+        return result;
     result.ok = p.end();
     if (!result.ok)
         result.error = QStringLiteral("Der Druck ließ sich nicht abschließen.");

@@ -7,9 +7,13 @@
 
 #include "layout.h"
 
+#include <QHash>
 #include <QString>
+#include <QVariant>
+#include <functional>
 
 class QPagedPaintDevice;
+class QPainter;
 
 namespace talvika {
 
@@ -22,7 +26,21 @@ struct PaintResult {
     QString message() const { return error; }
 };
 
+// What a layout shows of the session's records, read once and moving no record: the value
+// of each binding (mirrored fields too) and the hook's own texts by member name. The
+// installer is always the one of the layout's own record, whichever record INST follows.
+struct LayoutValues {
+    QHash<QString, QVariant> byBinding;
+    QHash<QString, QString> extra;
+    QVariant value(const QString& binding) const { return byBinding.value(binding); }
+};
+LayoutValues readLayoutValues(const Layout& layout, const DataSession& session);
+
 PaintResult paintLayout(const Layout& layout, const DataSession& session, QPagedPaintDevice& device);
+// Paints on an active painter whose origin is the paper's top left corner; mm is device
+// units per millimetre and newPage() starts the next sheet.
+PaintResult paintLayoutPages(const Layout& layout, const LayoutValues& values, QPainter& painter, double mm,
+                             const std::function<bool()>& newPage);
 // Writes the layout as a PDF file.
 PaintResult writeLayoutPdf(const Layout& layout, const DataSession& session, const QString& path);
 

@@ -1,5 +1,6 @@
 #include "frmprojekte.h"
 #include "addressparts.h"
+#include "conmover.h"
 #include "dialogs.h"
 #include "frmkunden.h"
 #include "frmpartner.h"
@@ -83,6 +84,7 @@ frmProjekte::frmProjekte(const QVariantList& params, QWidget* parent) : RecordFo
     }
     pages[1]->onActivate = [this](MyPage*) { activateGuardedPage2(); };
     pages[3]->onActivate = [this](MyPage*) { activatePage4(); };
+    pages[6]->onActivate = [this](MyPage* page) { activatePage7(page); };
     connect(pgfMain, &QTabWidget::currentChanged, this, [this](int i) {
         // Item edits reach KVWERT when page 4 is left; the next entry queries the view anew.
         if (m_lastPage == 3 && i != 3)
@@ -126,6 +128,9 @@ frmProjekte::frmProjekte(const QVariantList& params, QWidget* parent) : RecordFo
         // moves to no other project and must not store the items a second time.
         if (pgfMain->currentIndex() == 3 && projectKey() != m_itemsProject)
             activatePage4();
+        // Page 7's lists belong to one project: moving to another while it shows rebuilds them.
+        if (pgfMain->currentIndex() == 6)
+            conMover->followProject();
     });
 }
 
@@ -570,9 +575,18 @@ void frmProjekte::buildPage6(MyPage* p)
 
 void frmProjekte::buildPage7(MyPage* p)
 {
-    // The operator-form catalogue fills this page.
     auto* l = pageHead(p, QStringLiteral("Wählen Sie die benötigten Formulare aus und bearbeiten diese:"),
                        [this](QWidget* w, QLayout* lay) { return addNameLine(w, lay); });
+    cmdEdit7 = new cmd(QStringLiteral("cmdEdit"), QStringLiteral("Bearbeiten"), QStringLiteral("neu.png"), p);
+    cmdPrint7 = new cmd(QStringLiteral("cmdPrint"), QStringLiteral("Drucken"), QStringLiteral("drucker.png"), p);
+    cmdPrint7->setToolTip(QStringLiteral("Druckt das ausgewählte Formular"));
+    conMover = new conmover(this, cmdEdit7, cmdPrint7, p);
+    l->addWidget(conMover, 1);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(cmdEdit7);
+    actions->addWidget(cmdPrint7);
+    actions->addStretch();
+    l->addLayout(actions);
     auto* info = new shp(QStringLiteral("shpInfo"), QStringLiteral("Info"), p);
     auto* il = new QHBoxLayout(info);
     il->addWidget(new img(QStringLiteral("imgSocket"), QStringLiteral("socket.jpg"), info));
@@ -584,13 +598,32 @@ void frmProjekte::buildPage7(MyPage* p)
     text->setWordWrap(true);
     il->addWidget(text, 1);
     l->addWidget(info);
-    l->addStretch(1);
     auto* b = new QHBoxLayout;
     auto* nave = new connav(QStringLiteral("conNave"), p);
     nave->cAlias = cAlias;
     b->addWidget(nave);
     b->addStretch();
     l->addLayout(b);
+    connect(cmdEdit7, &QPushButton::clicked, this, [this] {
+        conMover->Edit();
+        lDoExecute = false;
+    });
+    connect(cmdPrint7, &QPushButton::clicked, this, [this] {
+        conMover->Print();
+        lDoExecute = false;
+    });
+}
+
+void frmProjekte::activatePage7(MyPage* p)
+{
+    // After "Bearbeiten" or "Drucken" the lists and their selection stay, unless the project changed.
+    if (lDoExecute || conMover->builtFor() != projectKey())
+        conMover->Execute();
+    lDoExecute = true;
+    session().select(cAlias);
+    if (auto* nave = p->findChild<connav*>(QStringLiteral("conNave")))
+        nave->cAlias = cAlias;
+    Refresh();
 }
 
 } // namespace talvika

@@ -14,6 +14,8 @@
 
 namespace talvika {
 
+class conmover;
+
 class frmProjekte : public RecordForm {
     Q_OBJECT
 public:
@@ -89,6 +91,10 @@ public:
     cmd* cmdNeu4;
     cmd* cmdDelete4;
     cmd* cmdDrucken4;
+    // Page 7, the operator-form catalogue.
+    conmover* conMover;
+    cmd* cmdEdit7;
+    cmd* cmdPrint7;
 
 protected:
     QString nameLine() const override;
@@ -102,6 +108,7 @@ private:
     void buildPage6(MyPage* p);
     void buildPage7(MyPage* p);
     void activatePage4();
+    void activatePage7(MyPage* p);
     void afterNew();
     void positionRelated(const QString& alias, qint64 key);
     void followProject();

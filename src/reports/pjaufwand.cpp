@@ -166,6 +166,10 @@ std::unique_ptr<ReportDocument> aufwand(const ReportContext& ctx, QString* error
 
 } // namespace
 
-void registerReports() { ReportRegistry::add(QStringLiteral("PJ_AUFWAND"), aufwand); }
+void registerReports()
+{
+    ReportRegistry::add(QStringLiteral("PJ_AUFWAND"), aufwand);
+    registerLayoutReports();
+}
 
 } // namespace talvika

@@ -5,4 +5,6 @@
 namespace talvika {
 // Registers every report with the print service; called once at start-up.
 void registerReports();
+// "INDIVIDUAL_<n>" for every catalogue form whose layout exists.
+void registerLayoutReports();
 } // namespace talvika

@@ -1,3 +1,4 @@
+#include "controls.h"
 #include "dbfwriter.h"
 #include "dialogs.h"
 #include "frameforms.h"
@@ -116,6 +117,7 @@ private Q_SLOTS:
     void edStatus_data();
     void edStatus();
     void checkBoxGroup();
+    void buttonPictureAndCaptionPlacement();
     void typeAheadSearch();
     void headerSearchHitsTheClickedColumn();
     void windowPositionsPerProfile();
@@ -302,6 +304,47 @@ void TestFrame::edStatus()
     if (withRecord)
         QCOMPARE(box->Txt1->text(), QString("Elektro Süd"));
     QCOMPARE(box->Txt1->maxLength(), 40);  // no more than the field holds
+}
+
+void TestFrame::buttonPictureAndCaptionPlacement()
+{
+    QPixmap pic(32, 32);
+    pic.fill(Qt::red);
+    const QString caption = QStringLiteral("Aus Kunde auswählen und übernehmen");
+    auto make = [&](int position, bool wrap) {
+        auto b = std::make_unique<cmd>(QStringLiteral("cmdTest"), caption);
+        b->setIcon(QIcon(pic));
+        b->setIconSize(QSize(32, 32));
+        b->setPicturePosition(position);
+        b->setWordWrap(wrap);
+        return b;
+    };
+    const QSize left = make(0, false)->sizeHint();
+    const QSize above = make(1, false)->sizeHint();
+    const QSize right = make(7, false)->sizeHint();
+    const QSize wrapped = make(0, true)->sizeHint();
+    QVERIFY2(above.height() >= 32 + QFontMetrics(QApplication::font()).height(), "picture above the caption needs both heights");
+    QVERIFY(above.width() < left.width());
+    QVERIFY(right.height() < above.height());
+    QVERIFY2(wrapped.width() < left.width() && wrapped.height() > QFontMetrics(QApplication::font()).height(),
+             "a wrapped caption breaks into lines");
+
+    // The picture is painted where its position puts it.
+    auto redBox = [&](int position) {
+        auto b = make(position, false);
+        b->resize(b->sizeHint());
+        const QImage shot = b->grab().toImage();
+        QRect box;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y) == QColor(Qt::red))
+                    box |= QRect(x, y, 1, 1);
+        return std::pair(box, shot.size());
+    };
+    const auto [aboveBox, aboveSize] = redBox(1);
+    QVERIFY2(!aboveBox.isEmpty() && aboveBox.bottom() < aboveSize.height() / 2 + 8, "the picture sits above the caption");
+    const auto [rightBox, rightSize] = redBox(7);
+    QVERIFY2(!rightBox.isEmpty() && rightBox.left() > rightSize.width() / 2, "the picture sits right of the caption");
 }
 
 void TestFrame::checkBoxGroup()

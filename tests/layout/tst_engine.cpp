@@ -457,21 +457,6 @@ void TestEngine::printsTheSessionsRecordsWithPendingEdits()
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     QVERIFY(!text.contains(QStringLiteral("NB auswählen")));  // buttons are not printed
     QCOMPARE(text.count(QStringLiteral("✔")), 1);
-    if (const QByteArray keep = qgetenv("TALVIKA_FORM_PDFS"); !keep.isEmpty()) {
-        QFile::remove(QString::fromLocal8Bit(keep) + "/INDIVIDUAL_3.pdf");
-        QFile::copy(pdf, QString::fromLocal8Bit(keep) + "/INDIVIDUAL_3.pdf");
-        p.form(-2, p.inst);
-        p.s.cursor("INDI")->replaceAll({{"MITTEL010", "1"}, {"MITTEL049", "30000"}, {"LOG001", true}, {"KURZ001", "b"},
-                                        {"MEMO001", "Bitte Termin vorher abstimmen."}});
-        writeLayoutPdf(*layoutByName("conindividual_2"), p.s, QString::fromLocal8Bit(keep) + "/INDIVIDUAL_2.pdf");
-        for (int n : {2, 3}) {
-            if (n == 3)
-                p.s.cursor("INDI")->skip(-1);
-            FormWindow w(*formWindowInfo(n), &p.s, {});
-            w.Refresh();
-            w.layoutView->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/individual_%1.png").arg(n));
-        }
-    }
 }
 
 void TestEngine::longMemosContinueOnAnotherPage()

@@ -3,6 +3,7 @@
 #include "frmprojekte.h"
 #include "oapp.h"
 #include "oprint.h"
+#include "printtest.h"
 #include "projectapp.h"
 #include "money.h"
 #include "reports.h"
@@ -37,15 +38,7 @@ struct PrintApp : talvika::test::ProjectApp {
     {
         registerReports();
         ReportRegistry::add("TEST_NUMMER", [this](const ReportContext&, QString*) { return std::make_unique<NumberReport>(++nextNumber); });
-        frmDrucken::installedPrinters = [] { return QStringList{}; };
-        frmDrucken::defaultPrinter = [] { return QString(); };
-        frmDrucken::printerReady = [](const QString&) { return true; };
-        // A preview is printed from where it shows: into the request's target.
-        PrintRequest::previewer = [this](QPrinter& printer, const std::function<void(QPrinter*)>& paintAll) {
-            ++previews;
-            paintAll(&printer);
-        };
-        PrintRequest::dialogShown = nullptr;
+        talvika::test::quietPrinting(&previews);
     }
     ~PrintApp() { PrintRequest::dialogShown = nullptr; }
     QString pdf(const QString& name) const { return out.filePath(name); }
@@ -66,26 +59,8 @@ struct PrintApp : talvika::test::ProjectApp {
     }
 };
 
-// Answers the printer dialog; a dialog the answer left open is closed, so no test hangs on it.
-void answerDialog(std::function<void(frmDrucken&)> act)
-{
-    PrintRequest::dialogShown = [act](frmDrucken& d) {
-        act(d);
-        QTimer::singleShot(0, &d, [&d] {
-            if (QWidget* host = d.hostWindow(); host && host->isVisible())
-                host->close();
-        });
-    };
-}
-
-QString pdfText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using talvika::test::answerDialog;
+using talvika::test::pdfText;
 
 } // namespace
 

@@ -1,0 +1,64 @@
+// "INDIVIDUAL_<n>": the layout of catalogue form n drawn by the layout painter on the
+// caller's current records, pending edits included, as they stood when it was requested.
+#include "datasession.h"
+#include "formwindow.h"
+#include "oprint.h"
+#include "painter.h"
+#include "reports.h"
+
+#include <QPainter>
+#include <QPrinter>
+
+namespace talvika {
+
+namespace {
+
+class LayoutReport : public ReportDocument {
+public:
+    LayoutReport(const Layout& layout, LayoutValues values) : m_layout(layout), m_values(std::move(values)) {}
+
+    int pageCount() const override { return m_pages; }
+
+    void paint(QPainter& p, QPrinter& printer) override
+    {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        // The layout is placed on the A4 sheet itself: the origin moves from the printable
+        // area to the paper's corner.
+        if (!printer.fullPage())
+            p.translate(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
+        const PaintResult r = paintLayoutPages(m_layout, m_values, p, printer.resolution() / 25.4, [&printer] { return printer.newPage(); });
+        m_pages = r.pages;
+        p.restore();
+    }
+
+private:
+    const Layout& m_layout;
+    LayoutValues m_values;
+    int m_pages = 1;
+};
+
+ReportFactory layoutReport(const Layout& layout)
+{
+    return [&layout](const ReportContext& ctx, QString* error) -> std::unique_ptr<ReportDocument> {
+        const DataSession* s = ctx.session;
+        const Cursor* record = s ? s->cursor(layout.record.table) : nullptr;
+        if (!record || record->eof()) {
+            *error = QStringLiteral("Für das Formular ist kein Datensatz ausgewählt.");
+            return nullptr;
+        }
+        // Read now, moving nothing: later moves of the caller's records change no requested print.
+        return std::make_unique<LayoutReport>(layout, readLayoutValues(layout, *s));
+    };
+}
+
+} // namespace
+
+void registerLayoutReports()
+{
+    for (int n = 1; n <= 37; ++n)
+        if (formAvailable(n))
+            ReportRegistry::add(QStringLiteral("INDIVIDUAL_%1").arg(n), layoutReport(*layoutByName(formWindowInfo(n)->layoutName)));
+}
+
+} // namespace talvika
