@@ -1,6 +1,7 @@
 #include "frmmain.h"
 #include "dialogs.h"
 #include "oapp.h"
+#include "resizer.h"
 #include "zvpos.h"
 
 #include <QApplication>
@@ -193,36 +194,9 @@ QVariant frmmain::computed(const QString& name) const
     return it == m_computed.constEnd() ? QVariant() : (*it)();
 }
 
-QStringList frmmain::zoomSteps()
-{
-    return QStringLiteral("50%;75%;100% (Original);125%;150%;175%;200%").split(QLatin1Char(';'));
-}
+QStringList frmmain::zoomSteps() { return Resizer::steps(); }
 
-void frmmain::applyZoom(QWidget* w, double factor)
-{
-    for (QObject* o : w->children()) {
-        auto* c = qobject_cast<QWidget*>(o);
-        if (!c)
-            continue;
-        if (auto* k = qobject_cast<con*>(c); k && k->Comment.contains(QLatin1String("*NORESIZE*")))
-            continue;
-        // A container that scales its own geometry and fonts (a form layout) is left to itself.
-        if (c->property("ownZoom").toBool())
-            continue;
-        QFont f = c->font();
-        if (!c->property("_basePoint").isValid())
-            c->setProperty("_basePoint", f.pointSizeF());
-        f.setPointSizeF(std::max(4.0, c->property("_basePoint").toDouble() * factor));
-        c->setFont(f);
-        applyZoom(c, factor);
-    }
-}
-
-void frmmain::setZoom(int percent)
-{
-    m_zoom = std::clamp(percent, 50, 200);
-    applyZoom(this, m_zoom / 100.0);
-}
+void frmmain::setZoom(int percent) { oResizer.setZoom(percent); }
 
 void frmmain::contextMenuEvent(QContextMenuEvent* e)
 {
@@ -231,7 +205,7 @@ void frmmain::contextMenuEvent(QContextMenuEvent* e)
         QAction* a = menu.addAction(step);
         const int percent = step.left(step.indexOf(QLatin1Char('%'))).toInt();
         a->setCheckable(true);
-        a->setChecked(percent == m_zoom);
+        a->setChecked(percent == oResizer.zoom());
         connect(a, &QAction::triggered, this, [this, percent] { setZoom(percent); });
     }
     menu.exec(e->globalPos());

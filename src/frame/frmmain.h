@@ -5,6 +5,7 @@
 
 #include "controls.h"
 #include "datasession.h"
+#include "resizer.h"
 
 #include <QDialog>
 #include <QMdiSubWindow>
@@ -75,9 +76,11 @@ public:
     void setComputed(const QString& name, std::function<QVariant()> f);
     QVariant computed(const QString& name) const;
 
-    // Zoom in percent (50 to 200); "*NORESIZE*" containers keep their sizes.
+    // Zoom in percent (50 to 200): geometry and fonts together; "*NORESIZE*" containers
+    // keep their contents' sizes.
     void setZoom(int percent);
-    int zoom() const { return m_zoom; }
+    int zoom() const { return oResizer.zoom(); }
+    Resizer oResizer{this};
     static QStringList zoomSteps();
 
     // Stores buffered edits and closes the window; false (the window stays) when the
@@ -110,7 +113,6 @@ private:
     friend class FormSubWindow;
     friend class FormDialog;
     bool canClose();
-    void applyZoom(QWidget* w, double factor);
 
     std::unique_ptr<DataSession> m_ownSession;
     DataSession* m_session;
@@ -120,7 +122,6 @@ private:
     QLabel* m_waitLabel = nullptr;
     int m_net = 0;
     int m_wait = 0;
-    int m_zoom = 100;
     bool m_released = false;
     QHash<QString, std::function<QVariant()>> m_computed;
     QPointer<QDialog> m_dialog;

@@ -44,7 +44,7 @@ public:
     // Re-reads every binding, the mirrored boxes, enabled states; then the layout's hook.
     void Refresh();
     // Zoom in percent; the geometry and the fonts scale together.
-    void setZoom(int percent);
+    Q_INVOKABLE void setZoom(int percent);
     int zoom() const { return m_zoom; }
     double pixelsPerMm() const;
 

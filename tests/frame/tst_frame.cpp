@@ -25,6 +25,15 @@ using namespace talvika;
 
 namespace {
 
+// Stands for a form layout, which scales itself when the form's zoom changes.
+class SelfScaling : public QWidget {
+    Q_OBJECT
+public:
+    explicit SelfScaling(QWidget* parent) : QWidget(parent) { setProperty("ownZoom", true); }
+    Q_INVOKABLE void setZoom(int percent) { zoom = percent; }
+    int zoom = 100;
+};
+
 // A program folder with its own INI and data folder, and goApp on it.
 struct App {
     QTemporaryDir dir;
@@ -127,6 +136,7 @@ private Q_SLOTS:
     void conflictKeepsTheWindowOpen();
     void strNoDigitAndPartner();
     void pageActivation();
+    void zoomScalesGeometryAndFonts();
     void menuMailAndImportRules();
     void importsReplaceOrAddData();
     void failedOldDataImportKeepsTheData_data();
@@ -620,6 +630,53 @@ void TestFrame::strNoDigitAndPartner()
     QCOMPARE(goApp->GetGebInfo(QDate(1970, 3, 1), QDate(2024, 2, 28)), QString("53 Jahre, Geburtstag in 2 Tagen"));
     QCOMPARE(goApp->GetGebInfo(QDate(1980, 2, 29), QDate(2023, 2, 28)), QString("43 Jahre, hat heute Geburtstag!"));
     QCOMPARE(goApp->GetGebInfo(QDate()), QString());
+}
+
+void TestFrame::zoomScalesGeometryAndFonts()
+{
+    App a;
+    frmmain f("frmTest");
+    auto* fixed = new cmd("cmdFixed", "Speichern", {}, f.body());
+    fixed->setFixedWidth(120);
+    fixed->setIconSize(QSize(16, 16));
+    auto* box = new con("conPlaced", f.body());
+    box->setMinimumSize(200, 60);
+    auto* placed = new lbl("lblPlaced", "Ort", box);
+    placed->setGeometry(10, 20, 80, 16);
+    auto* kept = new con("conKept", f.body());
+    kept->Comment = "*NORESIZE*";
+    kept->setMinimumSize(100, 40);
+    auto* inside = new lbl("lblKept", "PLZ", kept);
+    inside->setGeometry(4, 4, 60, 16);
+    auto* layout = new SelfScaling(f.body());
+    for (QWidget* w : {static_cast<QWidget*>(fixed), static_cast<QWidget*>(box), static_cast<QWidget*>(kept), static_cast<QWidget*>(layout)})
+        f.bodyLayout()->addWidget(w);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    const double point = placed->font().pointSizeF();
+    const double insidePoint = inside->font().pointSizeF();
+
+    f.setZoom(150);
+    QCOMPARE(f.zoom(), 150);
+    QCOMPARE(fixed->width(), 180);
+    QCOMPARE(fixed->iconSize(), QSize(24, 24));
+    QCOMPARE(box->minimumSize(), QSize(300, 90));
+    QCOMPARE(placed->geometry(), QRect(15, 30, 120, 24));
+    QCOMPARE(placed->font().pointSizeF(), point * 1.5);
+    QCOMPARE(kept->minimumSize(), QSize(150, 60));
+    QCOMPARE(inside->geometry(), QRect(4, 4, 60, 16));
+    QCOMPARE(inside->font().pointSizeF(), insidePoint);
+    QCOMPARE(layout->zoom, 150);
+
+    // Steps are taken from the designed sizes, not from the last step: no drift.
+    f.setZoom(75);
+    f.setZoom(100);
+    QCOMPARE(fixed->width(), 120);
+    QCOMPARE(placed->geometry(), QRect(10, 20, 80, 16));
+    QCOMPARE(placed->font().pointSizeF(), point);
+    QCOMPARE(layout->zoom, 100);
+    f.setZoom(500);
+    QCOMPARE(f.zoom(), 200);
 }
 
 void TestFrame::pageActivation()
