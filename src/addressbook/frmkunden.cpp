@@ -70,8 +70,7 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
     txtRegister->Lbl1->setWordWrap(true);
     auto* geb = new QHBoxLayout;
     txtGeburtstag = new txtlbl(QStringLiteral("txtGeburtstag"), QStringLiteral("Geburtstag:"), QStringLiteral("KV.GEBURTSTAG"), kunde);
-    lblGebInfo = new lbl(QStringLiteral("lblGebInfo"), {}, kunde);
-    lblGebInfo->ControlSource = QStringLiteral("=gebInfo");
+    lblGebInfo = birthdayInfo(kunde);
     geb->addWidget(txtGeburtstag, 1);
     geb->addWidget(lblGebInfo, 1);
     kl->addLayout(geb);
@@ -80,6 +79,7 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
         return QVariant(c && !c->eof() ? goApp->GetGebInfo(c->value(QStringLiteral("GEBURTSTAG")).toDate()) : QString());
     });
     connect(txtGeburtstag->Txt1, &QLineEdit::editingFinished, this, [this] { lblGebInfo->Refresh(); });
+    nameFollows({txtNachname, txtVorname});
     txtStrasse = mapField(this, anschrift, QStringLiteral("txtStrasse"), QStringLiteral("Straße:"), QStringLiteral("KV"),
                           QStringLiteral("STRASSE"), QStringLiteral("PLZ_ORT"), QStringLiteral("ORT"));
     al->addWidget(txtStrasse);
@@ -261,7 +261,7 @@ void frmKunden::activatePage5()
 
 void frmKunden::New()
 {
-    if (!appendRecord({{QStringLiteral("NACHNAME"), QStringLiteral("Name eingeben...")}}))
+    if (!appendRecord({{QStringLiteral("NACHNAME"), newRecordName()}}))
         return;
     table()->replace(QStringLiteral("KV_KNUEPF"), table()->value(QStringLiteral("RECNO")));
 }
@@ -277,7 +277,8 @@ QString frmKunden::nameLine() const
     Cursor* c = table();
     if (!c || c->eof())
         return {};
-    return c->value(QStringLiteral("NACHNAME")).toString().trimmed() + QStringLiteral(", ") + c->value(QStringLiteral("VORNAME")).toString().trimmed();
+    return typedValue(QStringLiteral("KV.NACHNAME")).toString().trimmed() + QStringLiteral(", ")
+           + typedValue(QStringLiteral("KV.VORNAME")).toString().trimmed();
 }
 
 void frmKunden::ImportVCF()
@@ -324,6 +325,7 @@ void frmKunden::streetTyped(const QString& text)
     Cursor* kv = table();
     const qint64 ownKey = kv && !kv->eof() ? kv->value(QStringLiteral("RECNO")).toLongLong() : 0;
     const QString selected = session().selectedAlias();
+    QList<frmStrassen::TypedKey> typedOn;
     StreetLookup l{QStringLiteral("KV"), QStringLiteral("STRASSE"), QStringLiteral("PLZ_ORT"), QStringLiteral("ORT"),
                    QStringLiteral("PJ"), QStringLiteral("OBJEKTSTRASSE"), QStringLiteral("OBJEKTPLZ"), QStringLiteral("OBJEKTORT")};
     if (StreetLookup::build(session(), l, text, ownKey)) {
@@ -334,6 +336,7 @@ void frmKunden::streetTyped(const QString& text)
             auto* picker = new frmStrassen(session());
             picker->exec(this);
             reply = picker->reply();
+            typedOn = picker->typedOn();
             delete picker;
         }
         session().select(cAlias);
@@ -352,6 +355,8 @@ void frmKunden::streetTyped(const QString& text)
     session().close(QStringLiteral("Ans_Strassen"));
     if (!selected.isEmpty() && session().isOpen(selected))
         session().select(selected);
+    // What was typed while the picker was up goes on where it was meant to go.
+    frmStrassen::retype(txtStrasse->Txt1, typedOn);
 }
 
 } // namespace talvika

@@ -16,6 +16,7 @@
 
 class QDialog;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class QMdiArea;
 class QMdiSubWindow;
@@ -74,6 +75,9 @@ public:
     // Texts the form computes, for controls bound to "=name".
     void setComputed(const QString& name, std::function<QVariant()> f);
     QVariant computed(const QString& name) const;
+    // A bound field ("ALIAS.FIELD") as the screen shows it: what is being typed into its box,
+    // else its value; for lines that follow the typing.
+    QVariant typedValue(const QString& source) const;
 
     // Zoom in percent (50 to 200); "*NORESIZE*" containers keep their sizes.
     void setZoom(int percent);
@@ -93,6 +97,8 @@ public:
     int exec(QWidget* parent = nullptr);
     QWidget* hostWindow() const;
     bool isModalForm() const { return m_dialog != nullptr; }
+    // The whole body, also where it scrolls.
+    QSize sizeHint() const override;
 
     // The exit button's work; screens that hand something back extend it.
     virtual void exitClicked();
@@ -103,6 +109,10 @@ Q_SIGNALS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
+    // The first showing sets the tab order to reading order, and makes every box select the
+    // name a new record starts with (newRecordName()) when it gets the focus, so that what
+    // is typed replaces it.
+    void showEvent(QShowEvent* e) override;
     // Called once the window is shown in its host, before the position is restored.
     virtual void Init() {}
 
@@ -111,9 +121,14 @@ private:
     friend class FormDialog;
     bool canClose();
     void applyZoom(QWidget* w, double factor);
+    // A window without a saved place: the size its content wants, inside the area.
+    void fitInto(QWidget* host, const QRect& area);
+    int gridShortfall();  // width the widest-lacking grid needs to show all its columns
+    QRect dialogArea(const QWidget* dialog) const;
 
     std::unique_ptr<DataSession> m_ownSession;
     DataSession* m_session;
+    QScrollArea* m_scroll;
     QWidget* m_body;
     QVBoxLayout* m_bodyLayout;
     QWidget* m_netOverlay = nullptr;
@@ -122,11 +137,22 @@ private:
     int m_wait = 0;
     int m_zoom = 100;
     bool m_released = false;
+    bool m_placed = false;
+    bool m_tabOrdered = false;
     QHash<QString, std::function<QVariant()>> m_computed;
     QPointer<QDialog> m_dialog;
     QPointer<QMdiSubWindow> m_sub;
     std::unique_ptr<zvpos> m_pos;
 };
+
+// The name a new record starts with. Its box selects it when it gets the focus, so that what is
+// typed replaces it.
+inline QString newRecordName() { return QStringLiteral("Name eingeben..."); }
+
+// Tab goes through the inputs below root in reading order: the cells of a grid layout row by
+// row and left to right, box layouts in their order, a page frame page by page. Tab leaves a
+// grid (its columns are the arrow keys').
+void applyReadingOrder(QWidget* root);
 
 // Holds a form's net for a scope: every path out of a modal step closes it.
 class NetGuard {

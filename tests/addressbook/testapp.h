@@ -22,6 +22,18 @@ struct TestApp {
         Dialogs::clear();
     }
     ~TestApp() { goApp = nullptr; }
+    // Stores a row as another workstation would and returns its key (made unless given).
+    int add(const QString& table, QVariantMap values)
+    {
+        DataSession s(app->database(), CompareMode::Exact);
+        Cursor* c = s.openTable(table);
+        const QString keyField = tableDef(table)->keyField;
+        if (!values.contains(keyField))
+            values.insert(keyField, app->NeueNr(table, keyField));
+        c->appendBlank();
+        c->replaceAll(values);
+        return values.value(keyField).toInt();
+    }
 };
 
 } // namespace talvika::test

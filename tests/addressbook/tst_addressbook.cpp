@@ -1,4 +1,5 @@
 #include "dialogs.h"
+#include "formtest.h"
 #include "testapp.h"
 #include "frminst.h"
 #include "frmkunden.h"
@@ -23,42 +24,14 @@ using namespace talvika;
 namespace {
 
 struct App : talvika::test::TestApp {
-    int add(const QString& table, QVariantMap values)
-    {
-        DataSession s(app->database(), CompareMode::Exact);
-        Cursor* c = s.openTable(table);
-        const QString keyField = tableDef(table)->keyField;
-        const int key = values.contains(keyField) ? values.value(keyField).toInt() : app->NeueNr(table, keyField);
-        values.insert(keyField, key);
-        c->appendBlank();
-        c->replaceAll(values);
-        return key;
-    }
     int count(const QString& table)
     {
         return app->database().connection().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
     }
 };
 
-// Acts inside the next modal window once it shows.
-template <class Form>
-void whenModal(std::function<void(Form*)> act)
-{
-    QTimer::singleShot(50, [act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        Form* f = modal ? modal->findChild<Form*>() : nullptr;
-        if (!f)
-            f = qobject_cast<Form*>(modal);
-        QVERIFY2(f, "no modal form");
-        act(f);
-    });
-}
-
-void typeText(QWidget* w, const QString& text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
+using talvika::test::typeText;
+using talvika::test::whenModal;
 
 } // namespace
 
@@ -214,11 +187,13 @@ void TestAddressBook::streetPicker_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("offered");  // empty: no picker
+    // "HAUPTSTRASSE 9" is stored in capitals: byte for byte another street than Hauptstraße.
     QTest::newRow("haup: other customers and sites, any case, one row per address")
-        << "haup" << QStringList{"Hauptstraße/70173/Stuttgart", "Hauptweg/01067/Dresden", "hauptweg/80331/München"};
+        << "haup" << QStringList{"HAUPTSTRASSE//", "Hauptstraße/70173/Stuttgart", "Hauptweg/01067/Dresden", "hauptweg/80331/München"};
     QTest::newRow("three characters") << "hau" << QStringList{};
     QTest::newRow("five characters") << "haupt" << QStringList{};
-    QTest::newRow("blanks around four") << "  haup " << QStringList{"Hauptstraße/70173/Stuttgart", "Hauptweg/01067/Dresden", "hauptweg/80331/München"};
+    QTest::newRow("blanks around four")
+        << "  haup " << QStringList{"HAUPTSTRASSE//", "Hauptstraße/70173/Stuttgart", "Hauptweg/01067/Dresden", "hauptweg/80331/München"};
     QTest::newRow("umlaut in capitals") << "GROß" << QStringList{"große Gasse/90402/Nürnberg"};
     QTest::newRow("percent is literal") << "%aup" << QStringList{};
     QTest::newRow("quote is literal") << "'\" _" << QStringList{};
@@ -255,9 +230,7 @@ void TestAddressBook::streetPicker()
     Q_EMIT f.txtStrasse->Txt1->textEdited(typed);
     QApplication::processEvents();
     QCOMPARE(opened, !offered.isEmpty());
-    // "HAUPTSTRASSE 9" is stored in capitals: byte for byte it is another street than Hauptstraße.
-    got.removeAll("HAUPTSTRASSE//");
-    QCOMPARE(got, offered);
+    QCOMPARE(got.join(" | "), offered.join(" | "));
     QVERIFY(!f.session().isOpen("Ans_Strassen"));
     QCOMPARE(f.session().selectedAlias(), QString("KV"));
 }
