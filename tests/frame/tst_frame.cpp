@@ -1,5 +1,6 @@
 #include "dbfwriter.h"
 #include "dialogs.h"
+#include "formtest.h"
 #include "frameforms.h"
 #include "frmmain.h"
 #include "grid.h"
@@ -205,13 +206,10 @@ void TestFrame::cancelledProfileChoiceEndsEarly()
     Startup s(dir.path());
     s.splashMs = 10;
     bool sawChoice = false;
-    QTimer::singleShot(200, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* f = modal ? modal->findChild<frmBenutzerProfil*>() : nullptr) {
-            sawChoice = f->grdBenutzer->cursor()->rowCount() == 2
-                && f->grdBenutzer->palette().color(QPalette::Highlight) == QColor(255, 255, 128);
-            QTest::mouseClick(f->cmdExit, Qt::LeftButton);
-        }
+    talvika::test::whenModal<frmBenutzerProfil>([&](frmBenutzerProfil* f) {
+        sawChoice = f->grdBenutzer->cursor()->rowCount() == 2
+            && f->grdBenutzer->palette().color(QPalette::Highlight) == QColor(255, 255, 128);
+        QTest::mouseClick(f->cmdExit, Qt::LeftButton);
     });
     QVERIFY(!s.prepare());
     QVERIFY(sawChoice);

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void newProfileNameIsReplacedByTyping();
     void tabOrderIsReadingOrder_data();
     void tabOrderIsReadingOrder();
+    void modalTabOrderIsReadingOrder_data();
+    void modalTabOrderIsReadingOrder();
     void windowsOpenInsideTheWorkArea_data();
     void windowsOpenInsideTheWorkArea();
     void nameLineFollowsTyping();
@@ -149,6 +151,38 @@ void TestFrameForms::tabOrderIsReadingOrder()
     QVERIFY(first);
     auto* pages = f->findChild<pgf*>("pgfMain");
     QCOMPARE(tabWalk(first, pages ? pages->currentWidget() : f->body()).join(" "), order.join(" "));
+}
+
+void TestFrameForms::modalTabOrderIsReadingOrder_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QStringList>("order");  // the whole window, its buttons too
+    QTest::newRow("profile choice") << "frmBenutzerProfil" << QStringList{"grdBenutzer", "cmdSelect", "cmdExit"};
+    QTest::newRow("support") << "frmSupport" << QStringList{"cmdExit"};
+    QTest::newRow("info") << "frmInfo" << QStringList{"cmdExit"};
+}
+
+void TestFrameForms::modalTabOrderIsReadingOrder()
+{
+    QFETCH(QString, form);
+    QFETCH(QStringList, order);
+    Running run;
+    MainWindow* w = run.start();
+    QVERIFY(w);
+    QString walked;
+    whenModal<frmmain>([&](frmmain* f) {
+        QWidget* first = f->findChild<QWidget*>(order.first());
+        QVERIFY(first);
+        walked = tabWalk(first, f).join(" ");
+        QTest::mouseClick(f->cmdExit, Qt::LeftButton);
+    });
+    if (form == "frmBenutzerProfil") {
+        frmBenutzerProfil choice;
+        choice.exec(w);
+    } else {
+        w->openOrActivate(form);
+    }
+    QCOMPARE(walked, order.join(" "));
 }
 
 void TestFrameForms::windowsOpenInsideTheWorkArea_data()
