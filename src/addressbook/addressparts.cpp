@@ -77,8 +77,8 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics fm(font());
-        const int longest = std::max(fm.horizontalAdvance(QStringLiteral("100 Jahre, Geburtstag in 365 Tagen")),
-                                     fm.horizontalAdvance(QStringLiteral("100 Jahre, hat heute Geburtstag!")));
+        const int longest = std::max(fm.horizontalAdvance(QStringLiteral("999 Jahre, Geburtstag in 365 Tagen")),
+                                     fm.horizontalAdvance(QStringLiteral("999 Jahre, hat heute Geburtstag!")));
         return {longest + 2 * margin() + 4, lbl::sizeHint().height()};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }

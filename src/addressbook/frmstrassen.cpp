@@ -54,7 +54,9 @@ frmStrassen::frmStrassen(DataSession& callerSession, QWidget* parent) : frmmain(
 
 bool frmStrassen::forTheField(const QKeyEvent* e)
 {
-    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    // Alt or Ctrl alone are the picker's shortcuts; both together are AltGr, which types ("@").
+    const Qt::KeyboardModifiers m = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (m && m != (Qt::ControlModifier | Qt::AltModifier))
         return false;
     const int key = e->key();
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Backspace)
