@@ -1,108 +1,228 @@
-// Saves a picture of each address-book form and of each page of the project form on a few
-// sample rows, for a human look:
-//   formshots <folder>     (run under xvfb-run, or with QT_QPA_PLATFORM=offscreen)
+// Saves a picture of every address and frame form and of the project form, each page of it, as it opens in a main window
+// of 1400 x 900 on a few sample rows, for a human look; says which window does not fit:
+//   formshots <folder> [width height]   (run under xvfb-run with a screen that size, 1400x900 unless
+//                                        told, or with QT_QPA_PLATFORM=offscreen)
+// The exit code is 1 when a part of a window lies outside the work area.
 #include "addressbook.h"
+#include "frameforms.h"
 #include "frminst.h"
 #include "frmkunden.h"
-#include "frmprojekte.h"
+#include "frmpartner.h"
+#include "projects.h"
+#include "frmstrassen.h"
+#include "mainwindow.h"
 #include "oapp.h"
 
 #include <QApplication>
-#include <QScrollBar>
 #include <QDate>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
-#if __has_include("frmpartner.h")
-#include "frmpartner.h"
-#define TALVIKA_HAVE_PARTNER 1
-#endif
-
 using namespace talvika;
 
-static void addRow(DataSession& s, const QString& table, const QVariantMap& values)
+namespace {
+
+int addRow(const QString& table, const QVariantMap& values)
 {
-    Cursor* c = s.cursor(table);
+    DataSession s(goApp->database(), CompareMode::Exact);
+    Cursor* c = s.openTable(table);
     c->appendBlank();
     QVariantMap v = values;
     const QString key = tableDef(table)->keyField;
-    v.insert(key, goApp->NeueNr(table, key));
+    if (!v.contains(key))
+        v.insert(key, goApp->NeueNr(table, key));
     c->replaceAll(v);
+    return v.value(key).toInt();
 }
+
+void sampleRows()
+{
+    addRow(QStringLiteral("KV"), {{"NACHNAME", "Müller"}, {"VORNAME", "Hans"}, {"STRASSE", "Hauptstraße 5"}, {"PLZ_ORT", "70173"},
+                                  {"ORT", "Stuttgart"}, {"TEL", "0711 123456"}, {"GEBURTSTAG", QDate(1968, 5, 4)}});
+    addRow(QStringLiteral("KV"), {{"NACHNAME", "Schäfer"}, {"VORNAME", "Anna"}, {"NAMEFIRMA", "Schäfer Bau GmbH"},
+                                  {"STRASSE", "Lindenallee 12"}, {"PLZ_ORT", "01067"}, {"ORT", "Dresden"}, {"MOBIL", "0170 5555"}});
+    addRow(QStringLiteral("PJ"), {{"OBJEKTSTRASSE", "Gartenweg 14"}, {"OBJEKTPLZ", "70173"}, {"OBJEKTORT", "Stuttgart"}, {"KV_KNUEPF", 1},
+                                  {"KP_KNUEPF", 1}, {"ANSCHLUSSNUTZER", "Familie Müller"}, {"OBJEKTFLUR", "1234/5"},
+                                  {"ANGELEGT", QDate(2026, 3, 2)}, {"GRUNDNAME", "Müller, Hans"}, {"ANMERKUNG", "Zählerschrank erneuern."}});
+    addRow(QStringLiteral("PJ"), {{"OBJEKTSTRASSE", "Hauptweg 2"}, {"OBJEKTPLZ", "89073"}, {"OBJEKTORT", "Ulm"}, {"KV_KNUEPF", 2},
+                                  {"OBJEKTBAUGEBIET", "Am Elbhang"}, {"ANGELEGT", QDate(2026, 4, 20)}});
+    const QList<QVariantMap> items{{{"WT_MENGE", 3.5}, {"WT_EINHEIT", "Std."}, {"WT_BESCHREIBUNG", "Zählerschrank gesetzt"}, {"WT_NETTO", 58.0}},
+                                   {{"WT_MENGE", 25}, {"WT_EINHEIT", "mtr"}, {"WT_BESCHREIBUNG", "NYM-J 5x10"}, {"WT_NETTO", 7.85}},
+                                   {{"WT_MENGE", 1}, {"WT_EINHEIT", "St."}, {"WT_BESCHREIBUNG", "Zählerplatz komplett"}, {"WT_NETTO", 1249.5}}};
+    int order = 0;
+    for (QVariantMap item : items) {
+        item.insert("PJ_KNUEPF", 1);
+        item.insert("WT_ORDER", ++order);
+        addRow(QStringLiteral("KVWERT"), item);
+    }
+    addRow(QStringLiteral("INST"), {{"NAME", "Elektro Weiß"}, {"VORNAME", "Jörg"}, {"ORT", "Köln"}, {"MOBIL", "0170 5555"}});
+    const int kp = goApp->NeueNr(QStringLiteral("KP"), QStringLiteral("RECNO"));
+    addRow(QStringLiteral("KP"), {{"RECNO", kp}, {"KP_KNUEPF", kp}, {"FIRMA1", "Netze Süd"}, {"TYP", 1}, {"ORT", "Ulm"}});
+    addRow(QStringLiteral("KPKONTAKT"), {{"KP_KNUEPF", kp}, {"KONT_NAME", "Frau Özdemir"}, {"KONT_ZUSTAENDIG", "Zählerwesen"},
+                                         {"KONT_BIRTH", QDate(1975, 11, 2)}, {"KONT_TEL", "0731 166"}});
+    addRow(QStringLiteral("BENUTZER"), {{"NAME", "Büro"}, {"COL_BG", 0xE6E6D2}, {"COL_FELD", 0x80FFFF}, {"COL_GRID", 0x6AB5FF}});
+}
+
+struct Shots {
+    QString folder;
+    MainWindow* main = nullptr;
+    QStringList saved;
+    QStringList outside;
+
+    QRect workArea() const
+    {
+        QMdiArea* a = main->area();
+        return QRect(a->viewport()->mapTo(main, QPoint(0, 0)), a->viewport()->size());
+    }
+    void save(const QImage& picture, const QString& name)
+    {
+        const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+        picture.save(file);
+        saved << file;
+    }
+    // A window inside the main window's work area, in the main window's coordinates.
+    void check(const QString& name, QWidget* window, const QRect& inMain)
+    {
+        const QRect area = window->isWindow() ? main->geometry() : workArea();
+        const QRect where = window->isWindow() ? window->frameGeometry() : inMain;
+        if (!area.contains(where))
+            outside << QStringLiteral("%1: %2,%3 %4x%5 outside %6,%7 %8x%9")
+                           .arg(name)
+                           .arg(where.x()).arg(where.y()).arg(where.width()).arg(where.height())
+                           .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
+    }
+    // The main window with the dialogs over it, as the user sees the screen.
+    QImage screen(QWidget* dialog)
+    {
+        QImage picture = main->grab().toImage();
+        if (dialog) {
+            QPainter p(&picture);
+            p.drawPixmap(dialog->geometry().topLeft() - main->geometry().topLeft(), dialog->grab());
+        }
+        return picture;
+    }
+
+    void modeless(const QString& name)
+    {
+        frmmain* f = main->openOrActivate(name);
+        QMdiSubWindow* sub = main->window(name);
+        if (!f || !sub) {
+            outside << name + QStringLiteral(": not opened");
+            return;
+        }
+        QApplication::processEvents();
+        auto* pages = f->findChild<pgf*>(QStringLiteral("pgfMain"));
+        const int count = pages ? pages->count() : 1;
+        for (int i = 0; i < count; ++i) {
+            if (pages)
+                pages->setCurrentIndex(i);
+            QApplication::processEvents();
+            const QString shot = count > 1 ? QStringLiteral("%1_%2").arg(name).arg(i + 1) : name;
+            check(shot, sub, QRect(sub->mapTo(main, QPoint(0, 0)), sub->size()));
+            save(screen(nullptr), shot);
+        }
+        if (auto* grid = pages ? f->findChild<grd*>(QStringLiteral("grd1")) : nullptr) {
+            pages->setCurrentIndex(0);
+            QApplication::processEvents();
+            grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+            QApplication::processEvents();
+            save(screen(nullptr), name + QStringLiteral("_gerollt"));
+        }
+        sub->close();
+        QApplication::processEvents();
+    }
+
+    // Opens a modal window with open() and takes its picture once it shows.
+    void modal(const QString& name, const std::function<void()>& open)
+    {
+        bool seen = false;
+        QTimer::singleShot(300, [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            if (!d)
+                return;
+            seen = true;
+            check(name, d, {});
+            save(screen(d), name);
+            d->close();
+        });
+        open();
+        QApplication::processEvents();
+        if (!seen)
+            outside << name + QStringLiteral(": not shown");
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(out);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Shots shots;
+    shots.folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(shots.folder);
     QTemporaryDir dir;
-    oApp a(dir.path());
-    a.My1Time();
-    a.ProfilCheck();
-    {
-        DataSession s(a.database(), CompareMode::Exact);
-        s.openTable(QStringLiteral("KV"));
-        s.openTable(QStringLiteral("INST"));
-        s.openTable(QStringLiteral("KP"));
-        addRow(s, QStringLiteral("KV"), {{"NACHNAME", "Müller"}, {"VORNAME", "Hans"}, {"STRASSE", "Hauptstraße 5"}, {"PLZ_ORT", "70173"},
-                                         {"ORT", "Stuttgart"}, {"TEL", "0711 123456"}, {"GEBURTSTAG", QDate(1968, 5, 4)}});
-        addRow(s, QStringLiteral("KV"), {{"NACHNAME", "Schäfer"}, {"VORNAME", "Anna"}, {"NAMEFIRMA", "Schäfer Bau GmbH"},
-                                         {"STRASSE", "Lindenallee 12"}, {"PLZ_ORT", "01067"}, {"ORT", "Dresden"}});
-        addRow(s, QStringLiteral("INST"), {{"NAME", "Elektro Weiß"}, {"VORNAME", "Jörg"}, {"ORT", "Köln"}, {"MOBIL", "0170 5555"}});
-        addRow(s, QStringLiteral("KP"), {{"FIRMA1", "Netze Süd"}, {"TYP", 1}, {"ORT", "Ulm"}, {"ABTEILUNG", "Netzanschluss"}, {"TEL", "0731 100"}});
-        s.openTable(QStringLiteral("PJ"));
-        s.openTable(QStringLiteral("KVWERT"));
-        addRow(s, QStringLiteral("PJ"), {{"OBJEKTSTRASSE", "Gartenweg 14"}, {"OBJEKTPLZ", "70173"}, {"OBJEKTORT", "Stuttgart"}, {"KV_KNUEPF", 1},
-                                         {"KP_KNUEPF", 1}, {"ANSCHLUSSNUTZER", "Familie Müller"}, {"OBJEKTFLUR", "1234/5"},
-                                         {"ANGELEGT", QDate(2026, 3, 2)}, {"GRUNDNAME", "Müller, Hans"}, {"ANMERKUNG", "Zählerschrank erneuern."}});
-        addRow(s, QStringLiteral("PJ"), {{"OBJEKTSTRASSE", "Lindenallee 12"}, {"OBJEKTPLZ", "01067"}, {"OBJEKTORT", "Dresden"}, {"KV_KNUEPF", 2},
-                                         {"OBJEKTBAUGEBIET", "Am Elbhang"}, {"ANGELEGT", QDate(2026, 4, 20)}});
-        const QList<QVariantMap> items{{{"WT_MENGE", 3.5}, {"WT_EINHEIT", "Std."}, {"WT_BESCHREIBUNG", "Zählerschrank gesetzt"}, {"WT_NETTO", 58.0}},
-                                       {{"WT_MENGE", 25}, {"WT_EINHEIT", "mtr"}, {"WT_BESCHREIBUNG", "NYM-J 5x10"}, {"WT_NETTO", 7.85}},
-                                       {{"WT_MENGE", 1}, {"WT_EINHEIT", "St."}, {"WT_BESCHREIBUNG", "Zählerplatz komplett"}, {"WT_NETTO", 1249.5}}};
-        int order = 0;
-        for (QVariantMap item : items) {
-            item.insert("PJ_KNUEPF", 1);
-            item.insert("WT_ORDER", ++order);
-            addRow(s, QStringLiteral("KVWERT"), item);
-        }
-    }
-    QStringList saved;
-    auto shoot = [&](frmmain* f, const QString& name) {
-        f->resize(1100, 720);
-        f->show();
-        f->Refresh();
-        QApplication::processEvents();
-        const QString file = QDir(out).filePath(name + QStringLiteral(".png"));
-        f->grab().save(file);
-        saved << file;
-        delete f;
+    auto startup = std::make_unique<Startup>(dir.path());
+    startup->splashMs = 0;
+    startup->registerScreens = [](MainWindow* w) {
+        registerAddressBook(w);
+        registerProjects(w);
     };
-    auto* kunden = new frmKunden;
-    shoot(kunden, QStringLiteral("frmKunden"));
-    auto* rolled = new frmKunden;
-    rolled->resize(1100, 720);
-    rolled->show();
+    if (!startup->prepare())
+        return 2;
+    sampleRows();
+    MainWindow* main = startup->mainWindow();
+    shots.main = main;
+    const int width = argc > 3 ? QString::fromLocal8Bit(argv[2]).toInt() : 1400;
+    const int height = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 900;
+    main->showNormal();
+    main->setGeometry(0, 0, width, height);
     QApplication::processEvents();
-    rolled->grdMain->horizontalScrollBar()->setValue(rolled->grdMain->horizontalScrollBar()->maximum());
-    shoot(rolled, QStringLiteral("frmKunden_gerollt"));
-    auto* kunden2 = new frmKunden;
-    kunden2->pgfMain->setCurrentIndex(1);
-    shoot(kunden2, QStringLiteral("frmKunden_seite2"));
-    shoot(new frmInst, QStringLiteral("frmInst"));
-#ifdef TALVIKA_HAVE_PARTNER
-    shoot(new frmPartner, QStringLiteral("frmPartner"));
-#endif
-    for (int page = 0; page < 7; ++page) {
-        auto* projekte = new frmProjekte({1});
-        projekte->pgfMain->setCurrentIndex(page);
-        shoot(projekte, QStringLiteral("frmProjekte_seite%1").arg(page + 1));
+
+    for (const char* name : {"frmKunden", "frmPartner", "frmInst", "frmBenutzer", "frmStammdaten", "frmProjekte"})
+        shots.modeless(QString::fromLatin1(name));
+    // All at once: each newcomer is placed beside or over the others, still inside the area.
+    QStringList all;
+    for (const char* name : {"frmKunden", "frmPartner", "frmInst", "frmBenutzer", "frmStammdaten"}) {
+        main->openOrActivate(QString::fromLatin1(name));
+        QApplication::processEvents();
+        QMdiSubWindow* sub = main->window(QString::fromLatin1(name));
+        shots.check(QStringLiteral("alle: ") + QString::fromLatin1(name), sub, QRect(sub->mapTo(main, QPoint(0, 0)), sub->size()));
     }
-    for (const auto& f : saved)
-        std::printf("%s\n", f.toLocal8Bit().constData());
-    return 0;
+    shots.save(shots.screen(nullptr), QStringLiteral("alle"));
+    main->closeAllForms();
+    shots.modal(QStringLiteral("frmSupport"), [&] { main->openOrActivate(QStringLiteral("frmSupport")); });
+    shots.modal(QStringLiteral("frmInfo"), [&] { main->openOrActivate(QStringLiteral("frmInfo")); });
+    shots.modal(QStringLiteral("frmBenutzerProfil"), [&] {
+        frmBenutzerProfil choice;
+        choice.exec(main);
+    });
+    QVariantMap customer{{"RECNO", 0}}, partner{{"RECNO", 0}}, installer{{"IN_KNUEPF", 0}};
+    shots.modal(QStringLiteral("frmKunden_Auswahl"), [&] { RecordForm::pick(new frmKunden(&customer), main); });
+    shots.modal(QStringLiteral("frmPartner_Auswahl"), [&] { RecordForm::pick(new frmPartner(&partner), main); });
+    shots.modal(QStringLiteral("frmInst_Auswahl"), [&] { RecordForm::pick(new frmInst(&installer), main); });
+    shots.modal(QStringLiteral("frmStrassen"), [&] {
+        auto* f = static_cast<frmKunden*>(main->openOrActivate(QStringLiteral("frmKunden")));
+        f->table()->goBottom();
+        f->pgfMain->setCurrentIndex(1);
+        f->txtStrasse->Txt1->setFocus();
+        f->streetTyped(QStringLiteral("Haup"));
+    });
+    main->closeAllForms();
+
+    for (const auto& f : std::as_const(shots.saved))
+        std::printf("%s\n", qPrintable(f));
+    for (const auto& o : std::as_const(shots.outside))
+        std::fprintf(stderr, "outside the work area: %s\n", qPrintable(o));
+    startup.reset();
+    delete goApp;
+    return shots.outside.isEmpty() ? 0 : 1;
 }

@@ -4,12 +4,20 @@
 
 #include <QLayout>
 
+#include <algorithm>
+
 namespace talvika {
+
+txtlblcmd* sideButton(txtlblcmd* field)
+{
+    field->Cmd1->setFocusPolicy(Qt::NoFocus);
+    return field;
+}
 
 txtlblcmd* mapField(frmmain* form, QWidget* parent, const QString& name, const QString& caption, const QString& alias,
                     const QString& street, const QString& postcode, const QString& town)
 {
-    auto* f = new txtlblcmd(name, caption, alias + QLatin1Char('.') + street, QStringLiteral("google.png"), parent);
+    auto* f = sideButton(new txtlblcmd(name, caption, alias + QLatin1Char('.') + street, QStringLiteral("google.png"), parent));
     f->Cmd1->setToolTip(QStringLiteral("Anschrift in Google Maps anzeigen"));
     QObject::connect(f->Cmd1, &QPushButton::clicked, form, [form, alias, street, postcode, town] {
         form->flushEdits();
@@ -22,7 +30,7 @@ txtlblcmd* mapField(frmmain* form, QWidget* parent, const QString& name, const Q
 
 txtlblcmd* mailField(frmmain* form, QWidget* parent, const QString& name, const QString& caption, const QString& source)
 {
-    auto* f = new txtlblcmd(name, caption, source, QStringLiteral("mail.png"), parent);
+    auto* f = sideButton(new txtlblcmd(name, caption, source, QStringLiteral("mail.png"), parent));
     f->Cmd1->setToolTip(QStringLiteral("EMail-Programm öffnen und eine Mail schreiben"));
     QObject::connect(f->Cmd1, &QPushButton::clicked, form, [f] {
         const QString address = f->Txt1->text().trimmed();
@@ -34,7 +42,7 @@ txtlblcmd* mailField(frmmain* form, QWidget* parent, const QString& name, const 
 
 txtlblcmd* webField(frmmain* form, QWidget* parent, const QString& name, const QString& caption, const QString& source)
 {
-    auto* f = new txtlblcmd(name, caption, source, QStringLiteral("explorer.gif"), parent);
+    auto* f = sideButton(new txtlblcmd(name, caption, source, QStringLiteral("explorer.gif"), parent));
     f->Cmd1->setToolTip(QStringLiteral("Browser öffnen und Homepage aufrufen"));
     QObject::connect(f->Cmd1, &QPushButton::clicked, form, [f] {
         const QString address = f->Txt1->text().trimmed();
@@ -46,7 +54,7 @@ txtlblcmd* webField(frmmain* form, QWidget* parent, const QString& name, const Q
 
 txtlblcmd* smsField(QWidget* parent, const QString& name, const QString& caption, const QString& source)
 {
-    auto* f = new txtlblcmd(name, caption, source, {}, parent);
+    auto* f = sideButton(new txtlblcmd(name, caption, source, {}, parent));
     f->Cmd1->setText(QStringLiteral("SMS"));
     f->Cmd1->setFixedWidth(44);
     f->Cmd1->setToolTip(QStringLiteral("SMS in Planung"));
@@ -56,10 +64,32 @@ txtlblcmd* smsField(QWidget* parent, const QString& name, const QString& caption
 
 txtlblcmd* letterField(QWidget* parent, const QString& name, const QString& caption, const QString& source)
 {
-    auto* f = new txtlblcmd(name, caption, source, QStringLiteral("word.gif"), parent);
+    auto* f = sideButton(new txtlblcmd(name, caption, source, QStringLiteral("word.gif"), parent));
     f->Cmd1->setToolTip(QStringLiteral("Einen Brief mit Word erstellen"));
     f->Cmd1->nEdStatus = 0;
     return f;
+}
+
+namespace {
+class BirthdayInfo : public lbl {
+public:
+    using lbl::lbl;
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        const int longest = std::max(fm.horizontalAdvance(QStringLiteral("999 Jahre, Geburtstag in 365 Tagen")),
+                                     fm.horizontalAdvance(QStringLiteral("999 Jahre, hat heute Geburtstag!")));
+        return {longest + 2 * margin() + 4, lbl::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+} // namespace
+
+lbl* birthdayInfo(QWidget* parent)
+{
+    auto* info = new BirthdayInfo(QStringLiteral("lblGebInfo"), {}, parent);
+    info->ControlSource = QStringLiteral("=gebInfo");
+    return info;
 }
 
 void newDeleteButtons(QWidget* parent, QLayout* layout, cmd*& neu, cmd*& del, const QString& suffix)

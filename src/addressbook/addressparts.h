@@ -11,6 +11,9 @@ namespace talvika {
 
 class frmmain;
 
+// The button beside a box is for the mouse: Tab goes from box to box, so a street, Tab and
+// a postcode typed in a row land in street and postcode.
+txtlblcmd* sideButton(txtlblcmd* field);
 // A text box with a button that opens the web map for the street, postcode and town of a table.
 txtlblcmd* mapField(frmmain* form, QWidget* parent, const QString& name, const QString& caption, const QString& alias,
                     const QString& street, const QString& postcode, const QString& town);
@@ -22,6 +25,10 @@ txtlblcmd* webField(frmmain* form, QWidget* parent, const QString& name, const Q
 txtlblcmd* smsField(QWidget* parent, const QString& name, const QString& caption, const QString& source);
 // A letter button beside a field; letters come with the letter form, so it stays disabled until then.
 txtlblcmd* letterField(QWidget* parent, const QString& name, const QString& caption, const QString& source);
+// The label beside a birthday, showing the form's "=gebInfo". It is as wide as the longest
+// text it can show, whatever it shows, so the boxes and frames around it keep their places
+// while a date is typed.
+lbl* birthdayInfo(QWidget* parent);
 // "Neuanlage" and "Löschen" of a page.
 void newDeleteButtons(QWidget* parent, QLayout* layout, cmd*& neu, cmd*& del, const QString& suffix);
 

@@ -74,6 +74,7 @@ frmInst::frmInst(const QVariantMap* param, QWidget* parent) : RecordForm(instSet
     g->addLayout(b2, 4, 0, 1, 2);
     g->setRowStretch(5, 1);
 
+    nameFollows({txtName});
     edtBemerkung = addNotesPage(p3, QStringLiteral("Geben Sie zusätzliche Informationen zu diesem Installateur ein:"));
 
     auto onNew = [this](bool toPage2) {
@@ -109,7 +110,7 @@ void frmInst::FillGridInst()
     grdMain->setFrozenColumns(2);
 }
 
-void frmInst::New() { appendRecord({{QStringLiteral("NAME"), QStringLiteral("Name eingeben...")}}); }
+void frmInst::New() { appendRecord({{QStringLiteral("NAME"), newRecordName()}}); }
 
 void frmInst::Delete()
 {
@@ -120,7 +121,7 @@ void frmInst::Delete()
 QString frmInst::nameLine() const
 {
     Cursor* c = table();
-    return c && !c->eof() ? c->value(QStringLiteral("NAME")).toString() : QString();
+    return c && !c->eof() ? typedValue(QStringLiteral("INST.NAME")).toString() : QString();
 }
 
 } // namespace talvika

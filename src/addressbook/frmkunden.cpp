@@ -70,8 +70,7 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
     txtRegister->Lbl1->setWordWrap(true);
     auto* geb = new QHBoxLayout;
     txtGeburtstag = new txtlbl(QStringLiteral("txtGeburtstag"), QStringLiteral("Geburtstag:"), QStringLiteral("KV.GEBURTSTAG"), kunde);
-    lblGebInfo = new lbl(QStringLiteral("lblGebInfo"), {}, kunde);
-    lblGebInfo->ControlSource = QStringLiteral("=gebInfo");
+    lblGebInfo = birthdayInfo(kunde);
     geb->addWidget(txtGeburtstag, 1);
     geb->addWidget(lblGebInfo, 1);
     kl->addLayout(geb);
@@ -80,6 +79,7 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
         return QVariant(c && !c->eof() ? goApp->GetGebInfo(c->value(QStringLiteral("GEBURTSTAG")).toDate()) : QString());
     });
     connect(txtGeburtstag->Txt1, &QLineEdit::editingFinished, this, [this] { lblGebInfo->Refresh(); });
+    nameFollows({txtNachname, txtVorname});
     txtStrasse = mapField(this, anschrift, QStringLiteral("txtStrasse"), QStringLiteral("Straße:"), QStringLiteral("KV"),
                           QStringLiteral("STRASSE"), QStringLiteral("PLZ_ORT"), QStringLiteral("ORT"));
     al->addWidget(txtStrasse);
@@ -282,7 +282,7 @@ void frmKunden::activatePage5()
 
 void frmKunden::New()
 {
-    if (!appendRecord({{QStringLiteral("NACHNAME"), QStringLiteral("Name eingeben...")}}))
+    if (!appendRecord({{QStringLiteral("NACHNAME"), newRecordName()}}))
         return;
     table()->replace(QStringLiteral("KV_KNUEPF"), table()->value(QStringLiteral("RECNO")));
 }
@@ -298,7 +298,8 @@ QString frmKunden::nameLine() const
     Cursor* c = table();
     if (!c || c->eof())
         return {};
-    return c->value(QStringLiteral("NACHNAME")).toString().trimmed() + QStringLiteral(", ") + c->value(QStringLiteral("VORNAME")).toString().trimmed();
+    return typedValue(QStringLiteral("KV.NACHNAME")).toString().trimmed() + QStringLiteral(", ")
+           + typedValue(QStringLiteral("KV.VORNAME")).toString().trimmed();
 }
 
 void frmKunden::ImportVCF()
@@ -344,15 +345,18 @@ void frmKunden::streetTyped(const QString& text)
     const qint64 ownKey = kv && !kv->eof() ? kv->value(QStringLiteral("RECNO")).toLongLong() : 0;
     const StreetLookup l{QStringLiteral("KV"), QStringLiteral("STRASSE"), QStringLiteral("PLZ_ORT"), QStringLiteral("ORT"),
                          QStringLiteral("PJ"), QStringLiteral("OBJEKTSTRASSE"), QStringLiteral("OBJEKTPLZ"), QStringLiteral("OBJEKTORT")};
-    const QStringList parts = StreetLookup::run(this, l, text, ownKey, lActivate);
-    if (parts.isEmpty() || !kv || kv->eof())
-        return;
-    kv->replaceAll({{QStringLiteral("STRASSE"), parts.value(0)}, {QStringLiteral("PLZ_ORT"), parts.value(1)}, {QStringLiteral("ORT"), parts.value(2)}});
-    txtPlz->Txt1->Refresh();
-    txtOrt->Txt1->Refresh();
-    // The caret behind the street and a blank before the house number.
-    txtStrasse->Txt1->setText(parts.value(0) + QLatin1Char(' '));
-    txtStrasse->Txt1->end(false);
+    QList<frmStrassen::TypedKey> typedOn;
+    const QStringList parts = StreetLookup::run(this, l, text, ownKey, lActivate, &typedOn);
+    if (!parts.isEmpty() && kv && !kv->eof()) {
+        kv->replaceAll({{QStringLiteral("STRASSE"), parts.value(0)}, {QStringLiteral("PLZ_ORT"), parts.value(1)}, {QStringLiteral("ORT"), parts.value(2)}});
+        txtPlz->Txt1->Refresh();
+        txtOrt->Txt1->Refresh();
+        // The caret behind the street and a blank before the house number.
+        txtStrasse->Txt1->setText(parts.value(0) + QLatin1Char(' '));
+        txtStrasse->Txt1->end(false);
+    }
+    // What was typed while the picker was up goes on where it was meant to go.
+    frmStrassen::retype(txtStrasse->Txt1, typedOn);
 }
 
 } // namespace talvika

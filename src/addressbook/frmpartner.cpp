@@ -100,8 +100,7 @@ frmPartner::frmPartner(const QVariantMap* param, QWidget* parent) : RecordForm(p
     txtKontZustaendig = new txtlbl(QStringLiteral("txtKontZustaendig"), QStringLiteral("Zuständig für:"),
                                    v + QStringLiteral("KONT_ZUSTAENDIG"), contacts);
     txtKontBirth = new txtlbl(QStringLiteral("txtKontBirth"), QStringLiteral("Geburtstag:"), v + QStringLiteral("KONT_BIRTH"), contacts);
-    lblGebInfo = new lbl(QStringLiteral("lblGebInfo"), {}, contacts);
-    lblGebInfo->ControlSource = QStringLiteral("=gebInfo");
+    lblGebInfo = birthdayInfo(contacts);
     auto* birthRow = new QHBoxLayout;
     birthRow->addWidget(txtKontBirth);
     birthRow->addWidget(lblGebInfo, 1);
@@ -142,9 +141,12 @@ frmPartner::frmPartner(const QVariantMap* param, QWidget* parent) : RecordForm(p
     for (QWidget* w : std::initializer_list<QWidget*>{txtKontTel, txtKontFax, txtKontMobil, txtKontMail, txtKontHome})
         kcl->addWidget(w);
     kcl->addStretch();
-    g3->addWidget(contacts, 0, 0);
-    g3->addWidget(table3, 0, 1, 2, 1);
-    g3->addWidget(comm3, 1, 0);
+    // Contact and its numbers on the left, read and tabbed through before the table on the right.
+    auto* left = new QVBoxLayout;
+    left->addWidget(contacts);
+    left->addWidget(comm3);
+    g3->addLayout(left, 0, 0);
+    g3->addWidget(table3, 0, 1);
     g3->setColumnStretch(1, 1);
 
     // Page 4: notes.
@@ -156,6 +158,7 @@ frmPartner::frmPartner(const QVariantMap* param, QWidget* parent) : RecordForm(p
     });
     // Txt1 stores the date on editingFinished first (connected in its constructor), then the age follows.
     connect(txtKontBirth->Txt1, &QLineEdit::editingFinished, lblGebInfo, [this] { lblGebInfo->Refresh(); });
+    nameFollows({txtFirma1});
     // Name and type edits show at once in the partner lines.
     connect(table(), &Cursor::valueChanged, this, [this] {
         for (txt* t : std::as_const(m_nameLines))
@@ -235,7 +238,7 @@ void frmPartner::ActivateKontakte()
 
 void frmPartner::New()
 {
-    if (!appendRecord({{QStringLiteral("TYP"), 1}, {QStringLiteral("FIRMA1"), QStringLiteral("Name eingeben...")}}))
+    if (!appendRecord({{QStringLiteral("TYP"), 1}, {QStringLiteral("FIRMA1"), newRecordName()}}))
         return;
     // Contacts and projects refer to a partner by KP_KNUEPF, which starts as its key.
     Cursor* c = table();
@@ -267,7 +270,7 @@ void frmPartner::NewKontakt()
     }
     if (!k->replaceAll({{QStringLiteral("KONT_ORDER"), key},
                         {QStringLiteral("KP_KNUEPF"), kp->value(QStringLiteral("KP_KNUEPF"))},
-                        {QStringLiteral("KONT_NAME"), QStringLiteral("Name eingeben...")}})) {
+                        {QStringLiteral("KONT_NAME"), newRecordName()}})) {
         Dialogs::warning(this, QStringLiteral("Info"), k->lastError());
         k->markDeleted();  // an appended row never stored just goes
         Refresh();
@@ -300,7 +303,7 @@ QString frmPartner::nameLine() const
     Cursor* c = table();
     if (!c || c->eof())
         return {};
-    return c->value(QStringLiteral("FIRMA1")).toString().trimmed() + QStringLiteral(" (")
+    return typedValue(QStringLiteral("KP.FIRMA1")).toString().trimmed() + QStringLiteral(" (")
            + typeText(c->value(QStringLiteral("TYP"))).trimmed() + QLatin1Char(')');
 }
 

@@ -1,12 +1,19 @@
 #include "frmstrassen.h"
 #include "textfunctions.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace talvika {
+
+namespace {
+// Keys typed while a picker was up are being typed on: they are what the user typed before,
+// so they open no picker again.
+bool g_retyping = false;
+} // namespace
 
 frmStrassen::frmStrassen(DataSession& callerSession, QWidget* parent) : frmmain(QStringLiteral("frmStrassen"), &callerSession, parent)
 {
@@ -22,7 +29,6 @@ frmStrassen::frmStrassen(DataSession& callerSession, QWidget* parent) : frmmain(
     lstStrassen->setColumnWidth(1, 50);
     lstStrassen->setColumnWidth(2, 150);
     lstStrassen->cDblClickButton = [this] { selectClicked(); };
-    lstStrassen->installEventFilter(this);
     bodyLayout()->addWidget(lstStrassen, 1);
     auto* row = new QHBoxLayout;
     txtStrasse = new txt(QStringLiteral("txtStrasse"), body());
@@ -41,6 +47,42 @@ frmStrassen::frmStrassen(DataSession& callerSession, QWidget* parent) : frmmain(
     cmdExit->setText(QStringLiteral("Abbrechen"));
     connect(session().cursor(QStringLiteral("Ans_Strassen")), &Cursor::moved, this, [this] { Refresh(); });
     resize(460, 360);
+    // Keys are looked at before any part of the picker gets them, wherever its focus is.
+    qApp->installEventFilter(this);
+    connect(this, &frmmain::released, this, [this] { m_handingOn = true; });
+}
+
+bool frmStrassen::forTheField(const QKeyEvent* e)
+{
+    // Alt or Ctrl alone are the picker's shortcuts; both together are AltGr, which types ("@").
+    const Qt::KeyboardModifiers m = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (m && m != (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const int key = e->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Backspace)
+        return true;
+    const QString t = e->text();
+    return !t.isEmpty() && t.at(0).isPrint();
+}
+
+void frmStrassen::retype(QWidget* field, const QList<TypedKey>& keys)
+{
+    if (keys.isEmpty() || !field)
+        return;
+    QWidget* window = field->window();
+    if (window->focusWidget() != field)
+        field->setFocus();
+    const bool outer = !g_retyping;
+    g_retyping = true;
+    for (const TypedKey& k : keys) {
+        QWidget* target = window->focusWidget() ? window->focusWidget() : field;
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+        QApplication::sendEvent(target, &release);
+    }
+    if (outer)
+        g_retyping = false;
 }
 
 void frmStrassen::showEvent(QShowEvent* e)
@@ -53,12 +95,25 @@ void frmStrassen::showEvent(QShowEvent* e)
 
 bool frmStrassen::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == lstStrassen && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_PageDown) {
-            selectClicked();
-            return true;
-        }
+    if (e->type() != QEvent::KeyPress || !o->isWidgetType())
+        return frmmain::eventFilter(o, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    // Once the picker closes, every key is kept, wherever it lands, until the caller has
+    // filled in the street and types them on: none overtakes another or the street.
+    if (m_handingOn) {
+        m_typed.append({k->key(), k->modifiers(), k->text()});
+        return true;
+    }
+    if (!hostWindow() || static_cast<QWidget*>(o)->window() != hostWindow())
+        return frmmain::eventFilter(o, e);
+    if (forTheField(k)) {
+        m_typed.append({k->key(), k->modifiers(), k->text()});
+        exitClicked();
+        return true;
+    }
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_PageDown) {
+        selectClicked();
+        return true;
     }
     return frmmain::eventFilter(o, e);
 }
@@ -75,6 +130,8 @@ void frmStrassen::selectClicked()
 
 bool StreetLookup::build(DataSession& s, const StreetLookup& l, const QString& text, qint64 ownKey)
 {
+    if (g_retyping)
+        return false;
     const QString search = upperKeepSharpS(text.trimmed());
     // The search text is a bound parameter compared as a prefix: % _ and quotes mean nothing.
     const QString sql = QStringLiteral(
@@ -89,7 +146,8 @@ bool StreetLookup::build(DataSession& s, const StreetLookup& l, const QString& t
     return c && c->rowCount() > 0;
 }
 
-QStringList StreetLookup::run(frmmain* form, const StreetLookup& l, const QString& text, qint64 ownKey, bool& lActivate)
+QStringList StreetLookup::run(frmmain* form, const StreetLookup& l, const QString& text, qint64 ownKey, bool& lActivate,
+                              QList<frmStrassen::TypedKey>* typedOn)
 {
     if (text.trimmed().size() != 4)
         return {};
@@ -104,6 +162,8 @@ QStringList StreetLookup::run(frmmain* form, const StreetLookup& l, const QStrin
             auto* picker = new frmStrassen(s);
             picker->exec(form);
             reply = picker->reply();
+            if (typedOn)
+                *typedOn = picker->typedOn();
             delete picker;
         }
         const QStringList parts = reply.split(QLatin1Char(';'));

@@ -40,6 +40,15 @@ txt* RecordForm::addNameLine(QWidget* page, QLayout* layout)
     return t;
 }
 
+void RecordForm::nameFollows(std::initializer_list<txtlbl*> boxes)
+{
+    for (txtlbl* box : boxes)
+        connect(box->Txt1, &QLineEdit::textChanged, this, [this] {
+            for (txt* line : std::as_const(m_nameLines))
+                line->Refresh();
+        });
+}
+
 QGridLayout* RecordForm::detailPage(MyPage* page, const QString& hint)
 {
     auto* g = new QGridLayout(page);

@@ -66,6 +66,8 @@ protected:
     void setupGridPage(MyPage* page, const QString& frameTitle, const QString& hint, const QStringList& fields,
                        const QStringList& headers, const QStringList& tags);
     virtual QString nameLine() const = 0;
+    // The name lines show what is typed into these boxes at once, before it is stored.
+    void nameFollows(std::initializer_list<txtlbl*> boxes);
     // The notes page: frame "Bemerkung", hint, name line, an edit box on ANMERKUNG and the
     // navigator; its caption turns red while there are notes, also while they are typed.
     edt* addNotesPage(MyPage* page, const QString& hint);

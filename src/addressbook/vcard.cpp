@@ -419,15 +419,16 @@ QString postcode(const QString& raw)
 
 // ---- Cards -------------------------------------------------------------------------------
 
-// The line chosen for one kind of value within a card: the higher rank wins, then the more
-// preferred one (PREF), then the first.
+// The line chosen for one kind of value within a card: the one marked preferred (PREF,
+// TYPE=pref; PREF=1 before PREF=2) wins, then the higher rank, then the later line, as a
+// later line sets a field again.
 struct Pick {
     bool set = false;
     int rank = 0;
     int pref = kNotPreferred;
     QString a, b, c;
 
-    bool takes(int r, int p) const { return !set || r > rank || (r == rank && p < pref); }
+    bool takes(int r, int p) const { return !set || p < pref || (p == pref && r >= rank); }
     void take(int r, int p, QString va, QString vb = {}, QString vc = {})
     {
         set = true;
@@ -500,8 +501,8 @@ void readProperty(Card& card, const Header& h, QByteArrayView rawValue)
             pick = &card.fax;
         } else if (!(t & NotCallable)) {
             pick = &card.tel;
-            // Work number first, then a home voice number, then untyped or plain HOME/VOICE.
-            rank = (t & Work) ? 3 : ((t & Home) && (t & Voice)) ? 2 : 1;
+            // Work and home voice numbers alike; an untyped or plain HOME/VOICE one only without them.
+            rank = (t & Work) || ((t & Home) && (t & Voice)) ? 2 : 1;
         }
         if (pick && pick->takes(rank, h.pref))
             pick->take(rank, h.pref, std::move(number));

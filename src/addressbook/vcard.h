@@ -27,8 +27,9 @@ struct VCardResult {
 // The file must start with BEGIN:VCARD (blank lines and a UTF-8 byte order mark before it are
 // allowed). Text is UTF-8 where the bytes of a value are valid UTF-8, else Windows-1252; CHARSET
 // and QUOTED-PRINTABLE of vCard 2.1 are honoured. Fields come from N, ORG, ADR, TEL and EMAIL.
-// Within one card the best line of each kind counts (see vcard.cpp); with several cards in the
-// file, a later card's non-empty value replaces an earlier one, field by field.
+// Within one card a later line sets its field again, except that a line marked preferred wins
+// and a firm's address or number goes before a home one (see vcard.cpp); with several cards in
+// the file, a later card's non-empty value replaces an earlier one, field by field.
 //
 // Any input is safe: nothing is read out of bounds and the time is linear in the file size.
 VCardResult readVCard(const QByteArray& bytes);

@@ -37,9 +37,12 @@ frmBenutzer::frmBenutzer(QWidget* parent) : frmmain(QStringLiteral("frmBenutzer"
     txtName = new txtlbl(QStringLiteral("txtName"), QStringLiteral("Name:"), QStringLiteral("BENUTZER.NAME"), profile);
     pl->addWidget(txtName);
     txtNameLine = new txt(QStringLiteral("txtNameLine"), profile);
-    txtNameLine->ControlSource = QStringLiteral("BENUTZER.NAME");
+    txtNameLine->ControlSource = QStringLiteral("=nameLine");
     txtNameLine->nEdStatus = -1;
     pl->addWidget(txtNameLine);
+    // The name line follows the typing.
+    setComputed(QStringLiteral("nameLine"), [this] { return typedValue(QStringLiteral("BENUTZER.NAME")); });
+    connect(txtName->Txt1, &QLineEdit::textChanged, this, [this] { txtNameLine->Refresh(); });
 
     auto* list = new shp(QStringLiteral("shpProfile"), QStringLiteral("Profile"), page);
     auto* ll = new QVBoxLayout(list);
@@ -111,7 +114,6 @@ frmBenutzer::frmBenutzer(QWidget* parent) : frmmain(QStringLiteral("frmBenutzer"
         Refresh();
     });
     FillGridBenutzer();
-    setTabOrder(grdBenutzer, txtName->Txt1);
 }
 
 void frmBenutzer::FillGridBenutzer()
@@ -134,7 +136,7 @@ void frmBenutzer::New()
         return;
     }
     const int id = goApp->NeueNr(QStringLiteral("BENUTZER"), QStringLiteral("ID"));
-    b->replaceAll({{QStringLiteral("ID"), id}, {QStringLiteral("NAME"), QStringLiteral("Name eingeben...")},
+    b->replaceAll({{QStringLiteral("ID"), id}, {QStringLiteral("NAME"), newRecordName()},
                    {QStringLiteral("COL_BG"), kDefaultBg}, {QStringLiteral("COL_FELD"), kDefaultFeld},
                    {QStringLiteral("COL_GRID"), kDefaultGrid}});
     // Stored before it is listed in name order, so the grid shows it where it belongs.
@@ -272,6 +274,9 @@ frmStammdaten::frmStammdaten(QWidget* parent) : frmmain(QStringLiteral("frmStamm
     txtHome = new txtlblcmd(QStringLiteral("txtHome"), QStringLiteral("Internet:"), QStringLiteral("KONSTANT.HOME"),
                             QStringLiteral("explorer.gif"), comm);
     txtHome->Cmd1->setToolTip(QStringLiteral("Browser öffnen und Homepage aufrufen"));
+    // The buttons beside the boxes are for the mouse: Tab goes from box to box.
+    for (txtlblcmd* t : {txtStrasse, txtMail, txtHome})
+        t->Cmd1->setFocusPolicy(Qt::NoFocus);
     kl->addWidget(txtTel);
     kl->addWidget(txtFax);
     kl->addWidget(txtMail);
@@ -283,7 +288,8 @@ frmStammdaten::frmStammdaten(QWidget* parent) : frmmain(QStringLiteral("frmStamm
         Cursor* k = session().cursor(QStringLiteral("KONSTANT"));
         if (!k || k->eof())
             return QVariant(QString());
-        return QVariant(k->value(QStringLiteral("NAME1")).toString() + QLatin1Char(' ') + k->value(QStringLiteral("NAME2")).toString());
+        return QVariant(typedValue(QStringLiteral("KONSTANT.NAME1")).toString().trimmed() + QLatin1Char(' ')
+                        + typedValue(QStringLiteral("KONSTANT.NAME2")).toString());
     });
     zl->addWidget(txtNameLine);
     grid->addWidget(line, 0, 0, 1, 2);
@@ -303,16 +309,20 @@ frmStammdaten::frmStammdaten(QWidget* parent) : frmmain(QStringLiteral("frmStamm
     connect(txtMail->Cmd1, &QPushButton::clicked, this,
             [this] { goApp->ShellExec(QStringLiteral("mailto:") + txtMail->Txt1->text().trimmed()); });
     connect(txtHome->Cmd1, &QPushButton::clicked, this, [this] { goApp->ShellExec(txtHome->Txt1->text().trimmed()); });
+    // The name line follows the typing.
     for (txtlbl* t : {txtName1, txtName2})
-        connect(t->Txt1, &QLineEdit::editingFinished, this, [this] { txtNameLine->Refresh(); });
+        connect(t->Txt1, &QLineEdit::textChanged, this, [this] { txtNameLine->Refresh(); });
 }
 
 void frmStammdaten::exitClicked()
 {
-    flushEdits();
+    // The other screens get the own firm as stored: an edit that could not be stored (the
+    // user has been told why, and the window stays) never reaches them.
+    if (!storeChanges())
+        return;
     Cursor* k = session().cursor(QStringLiteral("KONSTANT"));
     if (k && !k->eof())
-        goApp->oKonstant = rowObject(*k);  // as edited, stored or not
+        goApp->oKonstant = rowObject(*k);
     frmmain::exitClicked();
 }
 

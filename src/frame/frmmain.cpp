@@ -1,12 +1,23 @@
 #include "frmmain.h"
 #include "dialogs.h"
+#include "grid.h"
 #include "oapp.h"
 #include "resizer.h"
 #include "zvpos.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QMdiArea>
@@ -15,6 +26,130 @@
 #include <QVBoxLayout>
 
 namespace talvika {
+
+namespace {
+
+void collectLayout(QLayout* l, QList<QWidget*>& out);
+
+void collectWidget(QWidget* w, QList<QWidget*>& out)
+{
+    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        out << tabs->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            collectWidget(tabs->widget(i), out);
+        return;
+    }
+    if (auto* scroll = qobject_cast<QScrollArea*>(w); scroll && !(w->focusPolicy() & Qt::TabFocus)) {
+        if (scroll->widget())
+            collectWidget(scroll->widget(), out);
+        return;
+    }
+    if (w->focusPolicy() & Qt::TabFocus) {
+        out << w;  // an input, a button, a grid or an edit box: its inside is its own business
+        if (auto* view = qobject_cast<QAbstractItemView*>(w))
+            view->setTabKeyNavigation(false);
+        return;
+    }
+    if (w->layout())
+        collectLayout(w->layout(), out);
+}
+
+void collectItem(QLayoutItem* item, QList<QWidget*>& out)
+{
+    if (QWidget* w = item->widget())
+        collectWidget(w, out);
+    else if (QLayout* l = item->layout())
+        collectLayout(l, out);
+}
+
+void collectLayout(QLayout* l, QList<QWidget*>& out)
+{
+    auto* grid = qobject_cast<QGridLayout*>(l);
+    if (!grid) {
+        for (int i = 0; i < l->count(); ++i)
+            collectItem(l->itemAt(i), out);
+        return;
+    }
+    struct Cell {
+        int row, column, index;
+    };
+    QList<Cell> cells;
+    for (int i = 0; i < grid->count(); ++i) {
+        int row, column, rows, columns;
+        grid->getItemPosition(i, &row, &column, &rows, &columns);
+        cells.append({row, column, i});
+    }
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; });
+    for (const Cell& c : cells)
+        collectItem(grid->itemAt(c.index), out);
+}
+
+// Selects the placeholder name whenever its box gets the focus or shows it while it has the
+// focus, and a key that types into the unchanged placeholder replaces it.
+class PlaceholderSelector : public QObject {
+public:
+    explicit PlaceholderSelector(QLineEdit* box) : QObject(box), m_box(box)
+    {
+        box->installEventFilter(this);
+        // A new record shown in the box that has the focus already.
+        connect(box, &QLineEdit::textChanged, this, [this] {
+            if (m_box->hasFocus() && !m_box->isModified() && isPlaceholder())
+                selectSoon();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o != m_box || !isPlaceholder())
+            return false;
+        if (e->type() == QEvent::FocusIn) {
+            m_box->selectAll();
+            selectSoon();
+        } else if (e->type() == QEvent::KeyPress && !m_box->isModified()) {
+            const QString typed = static_cast<QKeyEvent*>(e)->text();
+            if (!typed.isEmpty() && typed.at(0).isPrint())
+                m_box->selectAll();
+        }
+        return false;
+    }
+
+private:
+    bool isPlaceholder() const { return m_box->text() == newRecordName(); }
+    // Once the click or the refresh under way is done, which would undo the selection.
+    void selectSoon()
+    {
+        QTimer::singleShot(0, m_box, [this] {
+            if (m_box->hasFocus() && isPlaceholder())
+                m_box->selectAll();
+        });
+    }
+    QLineEdit* m_box;
+};
+
+// The page of a page frame that holds w, if that page is not shown.
+QWidget* hiddenPage(QWidget* w)
+{
+    for (QWidget* p = w; p && p->parentWidget(); p = p->parentWidget())
+        if (qobject_cast<QStackedWidget*>(p->parentWidget()))
+            return p->isVisible() ? nullptr : p;
+    return nullptr;
+}
+
+// Lays out a page that has not been shown yet at the size it will get, so that its grids can
+// be measured; showing it lays it out again.
+void layOutHidden(QWidget* page)
+{
+    page->resize(page->parentWidget()->size());
+    QList<QWidget*> all{page};
+    all += page->findChildren<QWidget*>();  // each widget before the ones inside it
+    for (QWidget* w : std::as_const(all))
+        if (w->layout())
+            w->layout()->setGeometry(w->testAttribute(Qt::WA_LayoutOnEntireRect) ? w->rect() : w->contentsRect());
+}
+
+} // namespace
 
 // The hosts: closing either runs the form's close path, which stores buffered edits.
 class FormSubWindow : public QMdiSubWindow {
@@ -47,6 +182,14 @@ public:
     }
 
 protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QDialog::showEvent(e);
+        if (m_form && !m_form->m_placed) {
+            m_form->m_placed = true;
+            m_form->fitInto(this, m_form->dialogArea(this));
+        }
+    }
     void closeEvent(QCloseEvent* e) override
     {
         if (m_form && !m_form->canClose()) {
@@ -98,10 +241,19 @@ frmmain::frmmain(const QString& name, DataSession* shared, QWidget* parent) : QW
     hl->addWidget(lblInfo);
     outer->addWidget(conHeader);
 
-    m_body = new QWidget(this);
+    // The body scrolls when the area is smaller than the form, so the buttons below stay in reach.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("body"));
     m_bodyLayout = new QVBoxLayout(m_body);
-    outer->addWidget(m_body, 1);
+    m_scroll->setWidget(m_body);
+    m_body->setAutoFillBackground(false);
+    outer->addWidget(m_scroll, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 4, 8, 8);
@@ -187,6 +339,16 @@ void frmmain::HideWait()
 void frmmain::Refresh() { refreshControls(this); }
 
 void frmmain::setComputed(const QString& name, std::function<QVariant()> f) { m_computed.insert(name, std::move(f)); }
+
+QVariant frmmain::typedValue(const QString& source) const
+{
+    for (txt* box : findChildren<txt*>())
+        if (box->isModified() && box->ControlSource.compare(source, Qt::CaseInsensitive) == 0)
+            return box->text();
+    const int dot = source.indexOf(QLatin1Char('.'));
+    Cursor* c = dot > 0 ? m_session->cursor(source.left(dot)) : nullptr;
+    return c && !c->eof() ? c->value(source.mid(dot + 1)) : QVariant();
+}
 
 QVariant frmmain::computed(const QString& name) const
 {
@@ -284,7 +446,10 @@ QMdiSubWindow* frmmain::showIn(QMdiArea* area)
     const QSize room = area->viewport()->size();
     sub->resize(sub->sizeHint().expandedTo(QSize(900, 620)).boundedTo(room.isValid() && !room.isEmpty() ? room : QSize(900, 620)));
     sub->show();
-    m_pos->restore();
+    m_placed = m_pos->restore();
+    if (!m_placed)
+        fitInto(sub, QRect(QPoint(0, 0), area->viewport()->size()));
+    m_placed = true;
     return sub;
 }
 
@@ -297,7 +462,7 @@ int frmmain::exec(QWidget* parent)
     Init();
     Refresh();
     d->resize(sizeHint().expandedTo(QSize(480, 360)));
-    m_pos->restore();
+    m_placed = m_pos->restore();  // else placed when it shows, once its size is known
     const int r = d->exec();
     // The form lives in the dialog; hand it back to the caller's ownership before the dialog goes.
     setParent(nullptr);
@@ -305,11 +470,98 @@ int frmmain::exec(QWidget* parent)
     return r;
 }
 
+QSize frmmain::sizeHint() const
+{
+    // The scroll area would offer a size of its own; the form wants its body whole.
+    QSize s = QWidget::sizeHint();
+    const QSize area = m_scroll->sizeHint();
+    const QSize content = m_body->sizeHint();
+    s.setHeight(s.height() - area.height() + content.height());
+    s.setWidth(std::max(s.width(), content.width()));
+    return s;
+}
+
+void frmmain::showEvent(QShowEvent* e)
+{
+    if (!m_tabOrdered) {
+        m_tabOrdered = true;
+        applyReadingOrder(this);
+        for (txt* box : findChildren<txt*>())
+            new PlaceholderSelector(box);
+    }
+    QWidget::showEvent(e);
+}
+
+QRect frmmain::dialogArea(const QWidget* dialog) const
+{
+    // Inside the window it was opened from, where that can hold it; else on its screen.
+    const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    const QRect desk = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QWidget* opener = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!opener || !opener->isVisible() || opener->isMinimized())
+        return desk;
+    const QRect main = opener->geometry();
+    const QSize frame = dialog->frameGeometry().size() - dialog->size();
+    const QSize least = dialog->minimumSizeHint().expandedTo(dialog->minimumSize()) + frame;
+    return main.width() >= least.width() && main.height() >= least.height() ? main : desk;
+}
+
+
+int frmmain::gridShortfall()
+{
+    int wider = 0;
+    for (grd* g : findChildren<grd*>()) {
+        if (QWidget* page = hiddenPage(g))
+            layOutHidden(page);
+        else if (!g->isVisible())
+            continue;
+        const int need = g->horizontalHeader()->length() + 2 * g->frameWidth()
+                         + (g->verticalHeader()->isVisible() ? g->verticalHeader()->width() : 0)
+                         + (g->verticalScrollBar()->isVisible() ? g->verticalScrollBar()->width() : 0);
+        wider = std::max(wider, need - g->width());
+    }
+    return wider;
+}
+
+void frmmain::fitInto(QWidget* host, const QRect& area)
+{
+    const QSize frame = host->isWindow() ? host->frameGeometry().size() - host->size() : QSize(0, 0);
+    const QSize room = area.size() - frame;
+    host->resize(host->size().expandedTo(host->sizeHint()).boundedTo(room));
+    // A grid shows every column it has, on every page, as far as the area allows; the other
+    // parts of a page may take some of the width first, so it is measured again.
+    for (int round = 0; round < 4; ++round) {
+        const int wider = gridShortfall();
+        const int before = host->width();
+        if (wider <= 0)
+            break;
+        host->resize(QSize(host->width() + wider, host->height()).boundedTo(room));
+        if (host->width() == before)
+            break;
+    }
+    // A dialog over the middle of the window it was opened from; wholly inside the area.
+    if (host->isWindow())
+        host->move(area.center() - QPoint(host->frameGeometry().width() / 2, host->frameGeometry().height() / 2));
+    const QRect g = host->isWindow() ? host->frameGeometry() : host->geometry();
+    const int x = std::max(area.left(), std::min(g.left(), area.right() + 1 - g.width()));
+    const int y = std::max(area.top(), std::min(g.top(), area.bottom() + 1 - g.height()));
+    host->move(x, y);
+}
+
 QWidget* frmmain::hostWindow() const
 {
     if (m_dialog)
         return m_dialog;
     return m_sub;
+}
+
+void applyReadingOrder(QWidget* root)
+{
+    QList<QWidget*> order;
+    if (root->layout())
+        collectLayout(root->layout(), order);
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 } // namespace talvika

@@ -17,6 +17,7 @@
 
 class QDialog;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class QMdiArea;
 class QMdiSubWindow;
@@ -75,6 +76,9 @@ public:
     // Texts the form computes, for controls bound to "=name".
     void setComputed(const QString& name, std::function<QVariant()> f);
     QVariant computed(const QString& name) const;
+    // A bound field ("ALIAS.FIELD") as the screen shows it: what is being typed into its box,
+    // else its value; for lines that follow the typing.
+    QVariant typedValue(const QString& source) const;
 
     // Zoom in percent (50 to 200): geometry and fonts together; "*NORESIZE*" containers
     // keep their contents' sizes.
@@ -96,6 +100,8 @@ public:
     int exec(QWidget* parent = nullptr);
     QWidget* hostWindow() const;
     bool isModalForm() const { return m_dialog != nullptr; }
+    // The whole body, also where it scrolls.
+    QSize sizeHint() const override;
 
     // The exit button's work; screens that hand something back extend it.
     virtual void exitClicked();
@@ -106,6 +112,10 @@ Q_SIGNALS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
+    // The first showing sets the tab order to reading order, and makes every box select the
+    // name a new record starts with (newRecordName()) when it gets the focus, so that what
+    // is typed replaces it.
+    void showEvent(QShowEvent* e) override;
     // Called once the window is shown in its host, before the position is restored.
     virtual void Init() {}
 
@@ -113,9 +123,14 @@ private:
     friend class FormSubWindow;
     friend class FormDialog;
     bool canClose();
+    // A window without a saved place: the size its content wants, inside the area.
+    void fitInto(QWidget* host, const QRect& area);
+    int gridShortfall();  // width the widest-lacking grid needs to show all its columns
+    QRect dialogArea(const QWidget* dialog) const;
 
     std::unique_ptr<DataSession> m_ownSession;
     DataSession* m_session;
+    QScrollArea* m_scroll;
     QWidget* m_body;
     QVBoxLayout* m_bodyLayout;
     QWidget* m_netOverlay = nullptr;
@@ -123,11 +138,22 @@ private:
     int m_net = 0;
     int m_wait = 0;
     bool m_released = false;
+    bool m_placed = false;
+    bool m_tabOrdered = false;
     QHash<QString, std::function<QVariant()>> m_computed;
     QPointer<QDialog> m_dialog;
     QPointer<QMdiSubWindow> m_sub;
     std::unique_ptr<zvpos> m_pos;
 };
+
+// The name a new record starts with. Its box selects it when it gets the focus, so that what is
+// typed replaces it.
+inline QString newRecordName() { return QStringLiteral("Name eingeben..."); }
+
+// Tab goes through the inputs below root in reading order: the cells of a grid layout row by
+// row and left to right, box layouts in their order, a page frame page by page. Tab leaves a
+// grid (its columns are the arrow keys').
+void applyReadingOrder(QWidget* root);
 
 // Holds a form's net for a scope: every path out of a modal step closes it.
 class NetGuard {

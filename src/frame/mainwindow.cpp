@@ -347,19 +347,19 @@ void MainWindow::createToolbar(int menuPos)
         connect(w, &QWidget::customContextMenuRequested, this, [this] { removeRemoteTool(); });
     }
     addToolBar(tbrHaupt::areaOf(menuPos), m_toolbar);
-    connect(m_toolbar, &QToolBar::topLevelChanged, this, [this](bool floating) {
-        if (!floating)
-            dockChanged();
-    });
-    connect(m_toolbar, &QToolBar::orientationChanged, this, [this] { dockChanged(); });
-    dockChanged();  // docking at start-up writes the position back
+    // Wherever the toolbar is docked, by dragging or by the program, it moves; the edge is
+    // read once the main window has laid it out there.
+    m_toolbar->installEventFilter(this);
+    dockChanged(true);  // docking at start-up writes the position back
 }
 
-void MainWindow::dockChanged()
+void MainWindow::dockChanged(bool always)
 {
     if (!m_toolbar || m_toolbar->isFloating())
         return;
     const int pos = tbrHaupt::menuPosOf(toolBarArea(m_toolbar));
+    if (pos == goApp->oVar.nMenuPos && !always)
+        return;
     goApp->HandleIni(QStringLiteral("INFO"), QStringLiteral("MenuPos"), goApp->oVar.cNameINI, 2, QString::number(pos));
     goApp->oVar.nMenuPos = pos;
 }
@@ -375,6 +375,8 @@ void MainWindow::showLogo(const QString& profileName)
 
 bool MainWindow::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == m_toolbar && (e->type() == QEvent::Move || e->type() == QEvent::Show))
+        QMetaObject::invokeMethod(this, [this] { dockChanged(); }, Qt::QueuedConnection);
     if (o == m_area->viewport() && e->type() == QEvent::Resize && m_logo)
         m_logo->MyResize();
     return QMainWindow::eventFilter(o, e);

@@ -94,7 +94,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void dockChanged();
+    // Writes the toolbar's edge to the INI when it changed (or always).
+    void dockChanged(bool always = false);
     void supportMail();
     void orderMail();
     void importRelease40();

@@ -10,7 +10,12 @@
 
 namespace talvika {
 
-zvpos::zvpos(QWidget* window, const QString& name) : m_window(window), m_name(name) {}
+zvpos::zvpos(QWidget* window, const QString& name)
+    : m_window(window), m_name(name), m_profile(goApp && !goApp->oBenutzer.isEmpty())
+{
+}
+
+bool zvpos::active() const { return m_profile && goApp && !goApp->oBenutzer.isEmpty() && goApp->database().isOpen(); }
 
 QSize zvpos::areaSize(QWidget* window)
 {
@@ -33,7 +38,7 @@ bool zvpos::find(DataSession& s, Cursor*& c)
 
 void zvpos::save()
 {
-    if (!goApp || goApp->oBenutzer.isEmpty() || !goApp->database().isOpen())
+    if (!active())
         return;
     DataSession s(goApp->database(), CompareMode::Exact);
     Cursor* c = nullptr;
@@ -50,20 +55,20 @@ void zvpos::save()
                    {QStringLiteral("FPHEIGHT"), g.height()}});
 }
 
-void zvpos::restore()
+bool zvpos::restore()
 {
-    if (!goApp || goApp->oBenutzer.isEmpty() || !goApp->database().isOpen())
-        return;
+    if (!active())
+        return false;
     DataSession s(goApp->database(), CompareMode::Exact);
     Cursor* c = nullptr;
     if (!find(s, c))
-        return;
+        return false;
     const QSize area = areaSize(m_window);
     const int w = c->value(QStringLiteral("FPWIDTH")).toInt();
     const int h = c->value(QStringLiteral("FPHEIGHT")).toInt();
     if (w > area.width() || h > area.height()) {
         m_window->showMaximized();
-        return;
+        return true;
     }
     QRect g(c->value(QStringLiteral("FPLEFT")).toInt(), c->value(QStringLiteral("FPTOP")).toInt(), std::max(w, 50), std::max(h, 50));
     // A position saved on a bigger screen or with another layout: pulled back into view.
@@ -74,6 +79,7 @@ void zvpos::restore()
     g.moveLeft(std::max(0, g.left()));
     g.moveTop(std::max(0, g.top()));
     m_window->setGeometry(g);
+    return true;
 }
 
 } // namespace talvika

@@ -323,16 +323,19 @@ void frmProjekte::streetTyped(const QString& text)
         return;
     const StreetLookup l{QStringLiteral("PJ"), QStringLiteral("OBJEKTSTRASSE"), QStringLiteral("OBJEKTPLZ"), QStringLiteral("OBJEKTORT"),
                          QStringLiteral("KV"), QStringLiteral("STRASSE"), QStringLiteral("PLZ_ORT"), QStringLiteral("ORT")};
-    const QStringList parts = StreetLookup::run(this, l, text, c->value(QStringLiteral("RECNO")).toLongLong(), lActivate);
-    if (parts.isEmpty() || c->eof())
-        return;
-    c->replaceAll({{QStringLiteral("OBJEKTSTRASSE"), parts.value(0)}, {QStringLiteral("OBJEKTPLZ"), parts.value(1)},
-                   {QStringLiteral("OBJEKTORT"), parts.value(2)}});
-    txtPlz->Txt1->Refresh();
-    txtOrt->Txt1->Refresh();
-    // The caret behind the street and a blank before the house number.
-    txtStrasse->Txt1->setText(parts.value(0) + QLatin1Char(' '));
-    txtStrasse->Txt1->end(false);
+    QList<frmStrassen::TypedKey> typedOn;
+    const QStringList parts = StreetLookup::run(this, l, text, c->value(QStringLiteral("RECNO")).toLongLong(), lActivate, &typedOn);
+    if (!parts.isEmpty() && !c->eof()) {
+        c->replaceAll({{QStringLiteral("OBJEKTSTRASSE"), parts.value(0)}, {QStringLiteral("OBJEKTPLZ"), parts.value(1)},
+                       {QStringLiteral("OBJEKTORT"), parts.value(2)}});
+        txtPlz->Txt1->Refresh();
+        txtOrt->Txt1->Refresh();
+        // The caret behind the street and a blank before the house number.
+        txtStrasse->Txt1->setText(parts.value(0) + QLatin1Char(' '));
+        txtStrasse->Txt1->end(false);
+    }
+    // What was typed while the picker was up goes on where it was meant to go.
+    frmStrassen::retype(txtStrasse->Txt1, typedOn);
 }
 
 // ---------------------------------------------------------------- page 3

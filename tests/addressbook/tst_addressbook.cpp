@@ -1,5 +1,7 @@
 #include "dialogs.h"
+#include "formtest.h"
 #include "startedapp.h"
+#include "testapp.h"
 #include "frminst.h"
 #include "frmkunden.h"
 #include "frmstrassen.h"
@@ -29,25 +31,8 @@ struct App : talvika::test::TestApp {
     }
 };
 
-// Acts inside the next modal window once it shows.
-template <class Form>
-void whenModal(std::function<void(Form*)> act)
-{
-    QTimer::singleShot(50, [act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        Form* f = modal ? modal->findChild<Form*>() : nullptr;
-        if (!f)
-            f = qobject_cast<Form*>(modal);
-        QVERIFY2(f, "no modal form");
-        act(f);
-    });
-}
-
-void typeText(QWidget* w, const QString& text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
+using talvika::test::typeText;
+using talvika::test::whenModal;
 
 } // namespace
 
@@ -203,11 +188,13 @@ void TestAddressBook::streetPicker_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("offered");  // empty: no picker
+    // "HAUPTSTRASSE 9" is stored in capitals: byte for byte another street than Hauptstraße.
     QTest::newRow("haup: other customers and sites, any case, one row per address")
-        << "haup" << QStringList{"Hauptstraße/70173/Stuttgart", "Hauptweg/01067/Dresden", "hauptweg/80331/München"};
+        << "haup" << QStringList{"HAUPTSTRASSE//", "Hauptstraße/70173/Stuttgart", "Hauptweg/01067/Dresden", "hauptweg/80331/München"};
     QTest::newRow("three characters") << "hau" << QStringList{};
     QTest::newRow("five characters") << "haupt" << QStringList{};
-    QTest::newRow("blanks around four") << "  haup " << QStringList{"Hauptstraße/70173/Stuttgart", "Hauptweg/01067/Dresden", "hauptweg/80331/München"};
+    QTest::newRow("blanks around four")
+        << "  haup " << QStringList{"HAUPTSTRASSE//", "Hauptstraße/70173/Stuttgart", "Hauptweg/01067/Dresden", "hauptweg/80331/München"};
     QTest::newRow("umlaut in capitals") << "GROß" << QStringList{"große Gasse/90402/Nürnberg"};
     QTest::newRow("percent is literal") << "%aup" << QStringList{};
     QTest::newRow("quote is literal") << "'\" _" << QStringList{};
@@ -244,9 +231,7 @@ void TestAddressBook::streetPicker()
     Q_EMIT f.txtStrasse->Txt1->textEdited(typed);
     QApplication::processEvents();
     QCOMPARE(opened, !offered.isEmpty());
-    // "HAUPTSTRASSE 9" is stored in capitals: byte for byte it is another street than Hauptstraße.
-    got.removeAll("HAUPTSTRASSE//");
-    QCOMPARE(got, offered);
+    QCOMPARE(got.join(" | "), offered.join(" | "));
     QVERIFY(!f.session().isOpen("Ans_Strassen"));
     QCOMPARE(f.session().selectedAlias(), QString("KV"));
 }

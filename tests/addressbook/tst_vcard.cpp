@@ -184,12 +184,30 @@ void TestVCard::reads_data()
         << QByteArray("\r\n  \r\nBEGIN:VCARD\r\nN:Vogel;Vera\r\nEND:VCARD\r\n")
         << Fields{{"NACHNAME", "Vogel"}, {"VORNAME", "Vera"}};
 
-    // A home address and number only when the card has no other.
+    // A home address and number only when the card has no other; of two such, the later.
     QTest::newRow("home address and untyped number as fallback")
         << crlf("BEGIN:VCARD\nVERSION:3.0\nN:Roth;Rita\nADR;TYPE=HOME:;;Am Bach 3;Ulm;;89075\n"
                 "TEL:0731 1\nTEL;TYPE=HOME:0731 2\nEND:VCARD\n")
         << Fields{{"NACHNAME", "Roth"}, {"VORNAME", "Rita"}, {"STRASSE", "Am Bach 3"}, {"ORT", "Ulm"},
-                  {"PLZ_ORT", "89075"}, {"TEL", "0731 1"}};
+                  {"PLZ_ORT", "89075"}, {"TEL", "0731 2"}};
+
+    // Inside one card, as across cards, a later line sets its field again.
+    QTest::newRow("later line wins inside one card")
+        << crlf("BEGIN:VCARD\nVERSION:2.1\nN:Alt;Anton\nORG:Alt GmbH\nTEL;WORK;VOICE:0711 1\nTEL;CELL:0170 1\n"
+                "TEL;WORK;FAX:0711 9\nEMAIL;INTERNET:alt@example.de\nADR;WORK:;;Altweg 1;Ulm;;89073\n"
+                "N:Neu;Berta\nORG:Neu AG\nTEL;HOME;VOICE:0711 2\nTEL;CELL:0170 2\nTEL;HOME;FAX:0711 8\n"
+                "EMAIL;INTERNET:neu@example.de\nADR:;;Neuweg 2;Köln;;50667\nORG:\nEND:VCARD\n")
+        << Fields{{"NACHNAME", "Neu"}, {"VORNAME", "Berta"}, {"NAMEFIRMA", "Neu AG"}, {"TEL", "0711 2"}, {"MOBIL", "0170 2"},
+                  {"FAX", "0711 8"}, {"MAIL", "neu@example.de"}, {"STRASSE", "Neuweg 2"}, {"ORT", "Köln"}, {"PLZ_ORT", "50667"}};
+
+    // A line marked preferred wins over every other of its kind, before or after it.
+    QTest::newRow("preferred line wins: PREF, TYPE=pref, PREF=1")
+        << crlf("BEGIN:VCARD\nVERSION:3.0\nN:Pohl;Paul\nEMAIL;PREF;INTERNET:chef@example.de\nEMAIL;INTERNET:info@example.de\n"
+                "TEL;TYPE=WORK,pref:0731 1\nTEL;TYPE=WORK:0731 2\nTEL;TYPE=CELL:0170 1\nTEL;TYPE=CELL;PREF=1:0170 2\n"
+                "TEL;TYPE=CELL:0170 3\nADR;TYPE=HOME;TYPE=pref:;;Heimweg 1;Ulm;;89075\nADR;TYPE=WORK:;;Werkstraße 9;Ulm;;89073\n"
+                "END:VCARD\n")
+        << Fields{{"NACHNAME", "Pohl"}, {"VORNAME", "Paul"}, {"MAIL", "chef@example.de"}, {"TEL", "0731 1"}, {"MOBIL", "0170 2"},
+                  {"STRASSE", "Heimweg 1"}, {"ORT", "Ulm"}, {"PLZ_ORT", "89075"}};
 
     // The agent's card inside a 2.1 card is someone else; a card without END ends at the next.
     QTest::newRow("nested agent card, missing END")

@@ -1,6 +1,7 @@
 #include "controls.h"
 #include "dbfwriter.h"
 #include "dialogs.h"
+#include "formtest.h"
 #include "frameforms.h"
 #include "frmmain.h"
 #include "grid.h"
@@ -219,13 +220,10 @@ void TestFrame::cancelledProfileChoiceEndsEarly()
     Startup s(dir.path());
     s.splashMs = 10;
     bool sawChoice = false;
-    QTimer::singleShot(200, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* f = modal ? modal->findChild<frmBenutzerProfil*>() : nullptr) {
-            sawChoice = f->grdBenutzer->cursor()->rowCount() == 2
-                && f->grdBenutzer->palette().color(QPalette::Highlight) == QColor(255, 255, 128);
-            QTest::mouseClick(f->cmdExit, Qt::LeftButton);
-        }
+    talvika::test::whenModal<frmBenutzerProfil>([&](frmBenutzerProfil* f) {
+        sawChoice = f->grdBenutzer->cursor()->rowCount() == 2
+            && f->grdBenutzer->palette().color(QPalette::Highlight) == QColor(255, 255, 128);
+        QTest::mouseClick(f->cmdExit, Qt::LeftButton);
     });
     QVERIFY(!s.prepare());
     QVERIFY(sawChoice);
@@ -244,12 +242,17 @@ void TestFrame::toolbarDockPositionInIni()
         Startup s(dir.path());
         s.splashMs = 0;
         QVERIFY(s.prepare());
-        QCOMPARE(s.mainWindow()->toolBarArea(s.mainWindow()->toolbar()), Qt::LeftToolBarArea);
+        MainWindow* w = s.mainWindow();
+        QCOMPARE(w->toolBarArea(w->toolbar()), Qt::LeftToolBarArea);
         QCOMPARE(goApp->oVar.nMenuPos, 1);
-        // docking elsewhere writes the new edge
-        s.mainWindow()->addToolBar(Qt::BottomToolBarArea, s.mainWindow()->toolbar());
-        Q_EMIT s.mainWindow()->toolbar()->topLevelChanged(false);
-        QCOMPARE(handleIni("INFO", "MenuPos", dir.filePath("talvika.ini"), 1), QString("3"));
+        // Docked at another edge, the INI names it; also where the toolbar keeps its orientation.
+        for (const auto& [area, pos] : QList<QPair<Qt::ToolBarArea, QString>>{
+                 {Qt::BottomToolBarArea, "3"}, {Qt::TopToolBarArea, "0"}, {Qt::RightToolBarArea, "2"}, {Qt::BottomToolBarArea, "3"}}) {
+            w->addToolBar(area, w->toolbar());
+            QCOMPARE(w->toolBarArea(w->toolbar()), area);
+            QTRY_COMPARE(handleIni("INFO", "MenuPos", dir.filePath("talvika.ini"), 1), pos);
+            QCOMPARE(goApp->oVar.nMenuPos, pos.toInt());
+        }
         delete goApp;
     }
     Startup again(dir.path());
