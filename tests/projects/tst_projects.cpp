@@ -740,7 +740,7 @@ void TestProjects::letterButtonWithoutRecordDoesNothing()
     frmProjekte f;
     f.show();
     int letters = 0;
-    frmProjekte::letterWriter = [&letters](frmProjekte*, const QVariantMap&) { ++letters; };
+    frmProjekte::letterWriter = [&letters](frmProjekte*, const cusWord&) { ++letters; };
     f.Refresh();
     f.Brief("PJ");
     f.Brief("KV");
