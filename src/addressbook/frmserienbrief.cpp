@@ -291,7 +291,7 @@ bool frmSerienbrief::CreateCursor()
         select << cut(post[i]) + QStringLiteral(" AS ") + kPostColumns[i];
     if (named(r.BriefAnrede))
         select << value(r.BriefAnrede) + QStringLiteral(" AS BRIEFANREDE");
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 0").arg(select.join(QStringLiteral(", ")), quoted(t->name), quoted(kDeletedColumn));
+    QString sql = QStringLiteral("SELECT %1 FROM main.%2 WHERE %3 = 0").arg(select.join(QStringLiteral(", ")), quoted(t->name), quoted(kDeletedColumn));
     QVariantList params;
     if (r.nID > 0) {
         if (!named(r.cID)) {
@@ -350,18 +350,22 @@ bool frmSerienbrief::runDocument()
     for (const QString& l : lines)
         body += docx::paragraph(l);
     body += QStringLiteral("<w:p/>");
+    Cursor* c = session().cursor(kCursor);
+    QString name = OfficeFiles::safeName(c->value(QStringLiteral("POSTZEILE2")).toString());
+    if (name.isEmpty())
+        name = OfficeFiles::safeName(c->value(QStringLiteral("POSTZEILE1")).toString());
+    return saveAndOpen(docx::newDocument(body), name.isEmpty() ? QStringLiteral("Brief") : QStringLiteral("Brief ") + name);
+}
+
+bool frmSerienbrief::saveAndOpen(const docx::Package& package, const QString& base)
+{
     const QString folder = OfficeFiles::documentsFolder();
     if (folder.isEmpty()) {
         wordError(1);
         return false;
     }
-    Cursor* c = session().cursor(kCursor);
-    QString name = OfficeFiles::safeName(c->value(QStringLiteral("POSTZEILE2")).toString());
-    if (name.isEmpty())
-        name = OfficeFiles::safeName(c->value(QStringLiteral("POSTZEILE1")).toString());
-    const QString path = OfficeFiles::uniquePath(folder, name.isEmpty() ? QStringLiteral("Brief") : QStringLiteral("Brief ") + name,
-                                                 QStringLiteral(".docx"));
-    if (!docx::newDocument(body).save(path)) {
+    const QString path = OfficeFiles::uniquePath(folder, base, QStringLiteral(".docx"));
+    if (!package.save(path)) {
         wordError(2);
         return false;
     }
@@ -397,7 +401,7 @@ bool frmSerienbrief::runMerge(const QString& templatePath)
         }
     }
     docx::Package package;
-    if (!package.load(source)) {
+    if (!package.loadDocument(source)) {
         wordError(4);
         return false;
     }
@@ -417,23 +421,7 @@ bool frmSerienbrief::runMerge(const QString& templatePath)
         wordError(4);
         return false;
     }
-    const QString folder = OfficeFiles::documentsFolder();
-    if (folder.isEmpty()) {
-        wordError(1);
-        return false;
-    }
-    const QString path = OfficeFiles::uniquePath(folder, QStringLiteral("Serienbrief ") + OfficeFiles::safeName(QFileInfo(templatePath).completeBaseName()),
-                                                 QStringLiteral(".docx"));
-    if (!package.save(path)) {
-        wordError(2);
-        return false;
-    }
-    lastDocument = oWord = path;
-    if (!goApp->ShellExecFile(path)) {
-        wordError(3);
-        return false;
-    }
-    return true;
+    return saveAndOpen(package, QStringLiteral("Serienbrief ") + OfficeFiles::safeName(QFileInfo(templatePath).completeBaseName()));
 }
 
 bool frmSerienbrief::runSheet(const QString& path)
@@ -443,7 +431,7 @@ bool frmSerienbrief::runSheet(const QString& path)
     // Written beside the target first, so a failed write never leaves half a file in its place.
     const QFileInfo target(path);
     const QString part = OfficeFiles::uniquePath(target.absolutePath(), QStringLiteral(".~") + target.completeBaseName(), QStringLiteral(".xlsx"));
-    SheetResult r = writeSheet(*c, part, priv);
+    SheetResult r = writeSheet(*c, part, priv, sheetName(path));
     if (r.ok && QFileInfo::exists(path) && !QFile::remove(path))
         r.ok = false;
     if (r.ok && !QFile::rename(part, path))
@@ -505,7 +493,7 @@ void openLetterForm(frmmain* opener, cusWord request)
     const bool stored = key && request.nID > 0
         && s.database()
                    .connection()
-                   .scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = 0 AND %3 = ?").arg(quoted(t->name), quoted(kDeletedColumn), quoted(key->name)),
+                   .scalar(QStringLiteral("SELECT count(*) FROM main.%1 WHERE %2 = 0 AND %3 = ?").arg(quoted(t->name), quoted(kDeletedColumn), quoted(key->name)),
                            {request.nID})
                    .toInt()
             > 0;

@@ -11,6 +11,8 @@
 
 namespace talvika {
 
+namespace docx { class Package; }
+
 // The letter request: which table, which row and which fields make the address.
 struct cusWord {
     QString cAlias;
@@ -70,6 +72,8 @@ private:
     bool runDocument();
     bool runMerge(const QString& templatePath);
     bool runSheet(const QString& path);
+    // Writes a document into the letters folder under a new name and opens it.
+    bool saveAndOpen(const docx::Package& package, const QString& base);
     void wordError(int number);
     void dropCursor();
 };

@@ -38,7 +38,7 @@ QString sheetName(const QString& path)
     return name.trimmed().isEmpty() ? QStringLiteral("Tabelle1") : name;
 }
 
-SheetResult writeSheet(const Cursor& cursor, const QString& path, const QString& tmpDir)
+SheetResult writeSheet(const Cursor& cursor, const QString& path, const QString& tmpDir, const QString& name)
 {
     SheetResult r;
     const QByteArray file = docx::zipPath(path);
@@ -51,7 +51,7 @@ SheetResult writeSheet(const Cursor& cursor, const QString& path, const QString&
         r.error = QStringLiteral("Die Datei %1 kann nicht angelegt werden.").arg(path);
         return r;
     }
-    lxw_worksheet* ws = workbook_add_worksheet(wb, sheetName(path).toUtf8().constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, (name.isEmpty() ? sheetName(path) : name).toUtf8().constData());
     lxw_format* dateFormat = workbook_add_format(wb);
     format_set_num_format(dateFormat, "dd.mm.yyyy");
     lxw_format* textFormat = workbook_add_format(wb);

@@ -19,7 +19,8 @@ inline constexpr int kCellLimit = 32767;
 
 // The sheet's name: the file name without folder and extension, without []:*?/\ and cut to 31.
 QString sheetName(const QString& path);
-// Writes all rows of the cursor to path (.xlsx); tmpDir holds the writer's own scratch files.
-SheetResult writeSheet(const Cursor& cursor, const QString& path, const QString& tmpDir);
+// Writes all rows of the cursor to path (.xlsx); tmpDir holds the writer's own scratch files;
+// the sheet is named as sheetName(path) unless a name is given.
+SheetResult writeSheet(const Cursor& cursor, const QString& path, const QString& tmpDir, const QString& name = {});
 
 } // namespace talvika

@@ -192,7 +192,7 @@ bool Package::load(const QString& path)
         m_parts.append({name, data});
     }
     zip_discard(z);
-    if (!ok || !has(QStringLiteral("word/document.xml"))) {
+    if (!ok) {
         m_parts.clear();
         m_error = QStringLiteral("Die Datei %1 ist kein lesbares Word-Dokument im Format .docx.").arg(path);
         return false;
@@ -226,6 +226,17 @@ bool Package::save(const QString& path) const
         return false;
     }
     return true;
+}
+
+bool Package::loadDocument(const QString& path)
+{
+    if (!load(path))
+        return false;
+    if (has(QStringLiteral("word/document.xml")))
+        return true;
+    m_parts.clear();
+    m_error = QStringLiteral("Die Datei %1 ist kein Word-Dokument im Format .docx.").arg(path);
+    return false;
 }
 
 bool Package::has(const QString& name) const

@@ -17,6 +17,8 @@ class Package {
 public:
     // Reads every part; false with error() for a file that is no readable zip or too large.
     bool load(const QString& path);
+    // As load(), for a package that must be a Word document.
+    bool loadDocument(const QString& path);
     // Writes all parts to path (replacing it as a whole, never half-written).
     bool save(const QString& path) const;
 

@@ -91,6 +91,8 @@ QString OfficeFiles::privateFolder()
     return folder;
 }
 
+void OfficeFiles::endRun() { run() = Run{}; }
+
 void OfficeFiles::removeStale()
 {
     const QDir base(privateBase());

@@ -16,6 +16,8 @@ public:
     static QString uniquePath(const QString& folder, const QString& base, const QString& ext);
     // This run's private folder for data files (mode 0700); empty when it cannot be made.
     static QString privateFolder();
+    // Gives up this run's hold on its private folder; its files stay until the next start.
+    static void endRun();
     // Removes the private folders of earlier runs that no running program holds.
     static void removeStale();
     // A file name part made from a text: no path separators or characters Windows forbids.

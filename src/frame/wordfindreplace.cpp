@@ -134,7 +134,7 @@ bool wordfindreplace::DoIt()
         target = cWordNameNeu;
     }
     m_doc = std::make_unique<docx::Package>();
-    if (!m_doc->load(target)) {
+    if (!m_doc->loadDocument(target)) {
         fail(m_doc->error());
         m_doc.reset();
         return false;
