@@ -18,6 +18,21 @@ namespace {
 
 bool wordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
+// "%1" and "%2" filled in one pass, so a file name holding "%2" keeps it.
+QString fillArgument(const QString& pattern, const QString& file, const QString& printer)
+{
+    QString out;
+    for (int i = 0; i < pattern.size(); ++i) {
+        if (pattern.at(i) == QLatin1Char('%') && i + 1 < pattern.size()
+            && (pattern.at(i + 1) == QLatin1Char('1') || pattern.at(i + 1) == QLatin1Char('2'))) {
+            out += pattern.at(++i) == QLatin1Char('1') ? file : printer;
+            continue;
+        }
+        out += pattern.at(i);
+    }
+    return out;
+}
+
 void fail(const QString& text) { Dialogs::message(nullptr, QMessageBox::Warning, QStringLiteral("Info"), text); }
 
 } // namespace
@@ -197,7 +212,7 @@ bool wordfindreplace::print(const QString& path)
         if (!args.isEmpty())
             program = args.takeFirst();
         for (QString& a : args)
-            a.replace(QLatin1String("%1"), path).replace(QLatin1String("%2"), cDruckerName);
+            a = fillArgument(a, path, cDruckerName);
     } else {
         for (const char* name : {"soffice", "libreoffice"}) {
             program = QStandardPaths::findExecutable(QString::fromLatin1(name));
