@@ -116,6 +116,8 @@ private Q_SLOTS:
     void sheetKeepsCodesDatesAndMemos();
     void sheetRetriesWhileTheFileIsHeld();
     void mergeFillsEveryAddressee();
+    void wordFailuresEndTheRun_data();
+    void wordFailuresEndTheRun();
     void oldWordTemplateNeedsAConverter();
     void notStoredRecordIsRefused();
     void wordButtonsOpenTheLetterForm_data();
@@ -168,6 +170,10 @@ void TestLetters::addressBlock()
     request.nID = key;
     frmSerienbrief f(request, &o.session);
     f.show();
+    QVERIFY(f.CreateCursor());
+    Cursor* v = o.session.cursor("vSerienbrief");
+    QCOMPARE(v->rowCount(), 1);
+    QCOMPARE(v->value("POSTZEILE1").toString(), zeile1);
     f.chkWord->click();
     QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
@@ -184,7 +190,6 @@ void TestLetters::addressBlock()
     QVERIFY(!f.isVisible());
     QVERIFY(!o.session.isOpen("vSerienbrief"));
     QCOMPARE(o.session.selectedAlias(), request.cAlias);
-    Q_UNUSED(zeile1);
 }
 
 void TestLetters::choice_data()
@@ -412,6 +417,68 @@ void TestLetters::mergeFillsEveryAddressee()
     QTest::mouseClick(g.cmdAusfuehren, Qt::LeftButton);
     QVERIFY(g.lastDocument != f.lastDocument);
     QVERIFY(QFileInfo::exists(f.lastDocument));
+}
+
+void TestLetters::wordFailuresEndTheRun_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("number");  // in the Word message
+    QTest::addColumn<bool>("kept");   // a written document stays in the letters folder
+    QTest::newRow("letters folder cannot be made") << "folder" << 1 << false;
+    QTest::newRow("desktop cannot open the document") << "open" << 3 << true;
+    QTest::newRow("damaged template") << "damaged" << 4 << false;
+    QTest::newRow("zip without a document") << "foreign" << 4 << false;
+}
+
+void TestLetters::wordFailuresEndTheRun()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, number);
+    QFETCH(bool, kept);
+    App a;
+    const int key = a.add("KV", {{"VORNAME", "Jörg"}, {"NACHNAME", "Müller"}});
+    if (kind == "folder") {
+        // a file where the letters folder belongs
+        QVERIFY(QDir().mkpath(OfficeFiles::documentsRoot));
+        QFile blocker(a.letters());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    if (kind == "open")
+        oApp::opener = [](const QUrl&) { return false; };
+    const QString tpl = QDir(a.files.path()).filePath("Vorlage.docx");
+    if (kind == "damaged") {
+        QFile f(tpl);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 abgeschnitten");
+    } else if (kind == "foreign") {
+        docx::Package p;
+        p.setPart("xl/workbook.xml", "<workbook/>");
+        QVERIFY(p.save(tpl));
+    }
+    QFile t(tpl);
+    const QByteArray before = t.open(QIODevice::ReadOnly) ? t.readAll() : QByteArray();
+    t.close();
+    Opener o("KV");
+    cusWord request = letterRequest(LetterFor::Customer);
+    request.nID = key;
+    frmSerienbrief f(request, &o.session);
+    f.show();
+    if (kind == "folder" || kind == "open")
+        f.chkWord->click();
+    else
+        f.txtSerienbrief->setText(tpl);
+    QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList{QString("Info: Es ist der Fehler %1 beim Wordobjekt aufgetreten!").arg(number)});
+    QVERIFY(!f.isVisible());  // a failed run ends it
+    QVERIFY(!o.session.isOpen("vSerienbrief"));
+    const QStringList letters = QFileInfo(a.letters()).isDir() ? QDir(a.letters()).entryList(QDir::Files) : QStringList();
+    QCOMPARE(letters.size(), kept ? 1 : 0);
+    if (kept)
+        QVERIFY(readDocx(f.lastDocument).ok);
+    if (!before.isEmpty()) {
+        QVERIFY(t.open(QIODevice::ReadOnly));
+        QCOMPARE(t.readAll(), before);  // the template is left as it was
+    }
 }
 
 void TestLetters::oldWordTemplateNeedsAConverter()
