@@ -4,6 +4,7 @@
 #include "frmkunden.h"
 #include "frmpartner.h"
 #include "frmserienbrief.h"
+#include "letterwatch.h"
 #include "officefiles.h"
 #include "officereader.h"
 #include "testapp.h"
@@ -22,6 +23,7 @@
 using namespace talvika;
 using talvika::test::readDocx;
 using talvika::test::readXlsx;
+using talvika::test::whenLetterForm;
 
 namespace {
 
@@ -86,21 +88,6 @@ QString splitField(const QString& a, const QString& b, const QString& c, const Q
 QString simpleField(const QString& code)
 {
     return QStringLiteral("<w:fldSimple w:instr=\"") + code + QStringLiteral("\"><w:r><w:t>«x»</w:t></w:r></w:fldSimple>");
-}
-
-// Acts inside the next modal letter form; a failed check still closes it.
-void whenLetterForm(std::function<void(frmSerienbrief*)> act, bool* seen)
-{
-    QTimer::singleShot(50, [act, seen] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* f = modal ? modal->findChild<frmSerienbrief*>() : nullptr;
-        if (f) {
-            *seen = true;
-            act(f);
-        }
-        if (modal && QApplication::activeModalWidget() == modal)
-            modal->close();
-    });
 }
 
 } // namespace
