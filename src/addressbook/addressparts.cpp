@@ -62,11 +62,20 @@ txtlblcmd* smsField(QWidget* parent, const QString& name, const QString& caption
     return f;
 }
 
-txtlblcmd* letterField(QWidget* parent, const QString& name, const QString& caption, const QString& source)
+txtlblcmd* letterButtonField(QWidget* parent, const QString& name, const QString& caption, const QString& source, const QString& alias)
 {
     auto* f = sideButton(new txtlblcmd(name, caption, source, QStringLiteral("word.gif"), parent));
     f->Cmd1->setToolTip(QStringLiteral("Einen Brief mit Word erstellen"));
-    f->Cmd1->nEdStatus = 0;
+    f->Cmd1->nEdStatus = 1;
+    f->Cmd1->cAlias = alias;
+    return f;
+}
+
+txtlblcmd* letterField(frmmain* form, QWidget* parent, const QString& name, const QString& caption, const QString& source,
+                       const cusWord& request)
+{
+    auto* f = letterButtonField(parent, name, caption, source, request.cAlias);
+    QObject::connect(f->Cmd1, &QPushButton::clicked, form, [form, request] { openLetterForm(form, request); });
     return f;
 }
 

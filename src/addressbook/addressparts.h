@@ -2,6 +2,7 @@
 // Small building blocks the address forms share.
 
 #include "controls.h"
+#include "frmserienbrief.h"
 
 #include <QString>
 
@@ -23,8 +24,12 @@ txtlblcmd* mailField(frmmain* form, QWidget* parent, const QString& name, const 
 txtlblcmd* webField(frmmain* form, QWidget* parent, const QString& name, const QString& caption, const QString& source);
 // A text box with the "SMS" button, which is never enabled.
 txtlblcmd* smsField(QWidget* parent, const QString& name, const QString& caption, const QString& source);
-// A letter button beside a field; letters come with the letter form, so it stays disabled until then.
-txtlblcmd* letterField(QWidget* parent, const QString& name, const QString& caption, const QString& source);
+// A text box with the Word button, enabled while alias has a current row; the caller connects it.
+txtlblcmd* letterButtonField(QWidget* parent, const QString& name, const QString& caption, const QString& source, const QString& alias);
+// A text box with the Word button: it takes the key of the request's table's current row and
+// opens the letter form; disabled while that table has no current row.
+txtlblcmd* letterField(frmmain* form, QWidget* parent, const QString& name, const QString& caption, const QString& source,
+                       const cusWord& request);
 // The label beside a birthday, showing the form's "=gebInfo". It is as wide as the longest
 // text it can show, whatever it shows, so the boxes and frames around it keep their places
 // while a date is typed.

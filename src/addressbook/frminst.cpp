@@ -40,7 +40,8 @@ frmInst::frmInst(const QVariantMap* param, QWidget* parent) : RecordForm(instSet
     auto* al = new QVBoxLayout(address);
     auto* cl = new QVBoxLayout(comm);
     auto* ol = new QVBoxLayout(other);
-    txtName = letterField(person, QStringLiteral("txtName"), QStringLiteral("Name oder Firma:"), QStringLiteral("INST.NAME"));
+    txtName = letterField(this, person, QStringLiteral("txtName"), QStringLiteral("Name oder Firma:"), QStringLiteral("INST.NAME"),
+                          letterRequest(LetterFor::Installer));
     txtVorname = new txtlbl(QStringLiteral("txtVorname"), QStringLiteral("Vorname:"), QStringLiteral("INST.VORNAME"), person);
     pl->addWidget(txtName);
     pl->addWidget(txtVorname);

@@ -62,7 +62,8 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
     auto* kl = new QVBoxLayout(kunde);
     auto* al = new QVBoxLayout(anschrift);
     auto* cl = new QVBoxLayout(komm);
-    txtNachname = letterField(kunde, QStringLiteral("txtNachname"), QStringLiteral("Nachname:"), QStringLiteral("KV.NACHNAME"));
+    txtNachname = letterField(this, kunde, QStringLiteral("txtNachname"), QStringLiteral("Nachname:"), QStringLiteral("KV.NACHNAME"),
+                              letterRequest(LetterFor::Customer));
     kl->addWidget(txtNachname);
     txtVorname = field(kunde, kl, QStringLiteral("txtVorname"), QStringLiteral("Vorname:"), QStringLiteral("VORNAME"));
     txtNameFirma = field(kunde, kl, QStringLiteral("txtNameFirma"), QStringLiteral("Firma:"), QStringLiteral("NAMEFIRMA"));
@@ -117,7 +118,8 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
     auto* fl = new QVBoxLayout(firma);
     auto* fal = new QVBoxLayout(fa);
     auto* fkl = new QVBoxLayout(fk);
-    txtFirma = letterField(firma, QStringLiteral("txtFirma"), QStringLiteral("Firma:"), QStringLiteral("KV.FIRMA"));
+    txtFirma = letterField(this, firma, QStringLiteral("txtFirma"), QStringLiteral("Firma:"), QStringLiteral("KV.FIRMA"),
+                           letterRequest(LetterFor::CustomerFirm));
     fl->addWidget(txtFirma);
     field(firma, fl, QStringLiteral("txtPosition"), QStringLiteral("Position:"), QStringLiteral("FA_POSITION"));
     field(firma, fl, QStringLiteral("txtAbteilung"), QStringLiteral("Abteilung:"), QStringLiteral("FA_ABTEILUNG"));

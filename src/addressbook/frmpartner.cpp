@@ -56,7 +56,8 @@ frmPartner::frmPartner(const QVariantMap* param, QWidget* parent) : RecordForm(p
     shp* partner = frame(QStringLiteral("shpPartner"), QStringLiteral("Partner"), p2, pl);
     shp* address = frame(QStringLiteral("shpAnschrift"), QStringLiteral("Anschrift"), p2, al);
     shp* comm = frame(QStringLiteral("shpKommunikation"), QStringLiteral("Kommunikation"), p2, cl);
-    txtFirma1 = letterField(partner, QStringLiteral("txtFirma1"), QStringLiteral("Name:"), QStringLiteral("KP.FIRMA1"));
+    txtFirma1 = letterField(this, partner, QStringLiteral("txtFirma1"), QStringLiteral("Name:"), QStringLiteral("KP.FIRMA1"),
+                            letterRequest(LetterFor::Partner));
     txtAbteilung = new txtlbl(QStringLiteral("txtAbteilung"), QStringLiteral("Abteilung:"), QStringLiteral("KP.ABTEILUNG"), partner);
     opgTyp = new opglbl(QStringLiteral("opgTyp"), QStringLiteral("Typ:"),
                         {typeText(1).trimmed(), typeText(2).trimmed(), typeText(3).trimmed()}, QStringLiteral("KP.TYP"), partner);

@@ -57,7 +57,7 @@ std::function<QVariantMap(frmProjekte*, const QString&, const QVariantMap&)> frm
             return RecordForm::pick(new frmKunden(&param), form);
         return RecordForm::pick(new frmPartner(&param), form);
     };
-std::function<void(frmProjekte*, const QVariantMap&)> frmProjekte::letterWriter;
+std::function<void(frmProjekte*, const cusWord&)> frmProjekte::letterWriter;
 
 frmProjekte::frmProjekte(const QVariantList& params, QWidget* parent) : RecordForm(projekteSetup(), nullptr, parent)
 {
@@ -346,7 +346,8 @@ void frmProjekte::buildPage3(MyPage* p)
                        [this](QWidget* w, QLayout* lay) { return addNameLine(w, lay); });
     auto* grund = new shp(QStringLiteral("shpGrund"), QStringLiteral("Grundstückseigentümer (falls abweichend)"), p);
     auto* gl = new QVBoxLayout(grund);
-    txtGrundName = letterField(grund, QStringLiteral("txtGrundName"), QStringLiteral("Name:"), QStringLiteral("PJ.GRUNDNAME"));
+    txtGrundName = letterButtonField(grund, QStringLiteral("txtGrundName"), QStringLiteral("Name:"), QStringLiteral("PJ.GRUNDNAME"),
+                                     QStringLiteral("PJ"));
     gl->addWidget(txtGrundName);
     auto* ga = new shp(QStringLiteral("shpAnschrift"), QStringLiteral("Anschrift"), grund);
     auto* gal = new QVBoxLayout(ga);
@@ -367,7 +368,8 @@ void frmProjekte::buildPage3(MyPage* p)
 
     auto* kunde = new shp(QStringLiteral("shpKunde"), QStringLiteral("Kunde"), p);
     auto* kl = new QVBoxLayout(kunde);
-    txtKundeName = letterField(kunde, QStringLiteral("txtKundeName"), QStringLiteral("Name:"), QStringLiteral("=kundeName"));
+    txtKundeName = letterButtonField(kunde, QStringLiteral("txtKundeName"), QStringLiteral("Name:"), QStringLiteral("=kundeName"),
+                                     QStringLiteral("KV"));
     txtKundeName->Txt1->nEdStatus = -1;
     txtKundeName->Txt1->setReadOnly(true);
     setComputed(QStringLiteral("kundeName"), [this] {
@@ -532,21 +534,15 @@ void frmProjekte::Brief(const QString& alias)
 {
     Cursor* c = session().cursor(alias);
     // Key 0 would mean every record: a letter needs a current one.
-    if (!c || c->eof() || c->value(QStringLiteral("RECNO")).toLongLong() == 0 || !letterWriter)
+    if (!c || c->eof() || c->value(QStringLiteral("RECNO")).toLongLong() == 0)
         return;
-    QVariantMap request{{QStringLiteral("cAlias"), alias}, {QStringLiteral("cID"), QStringLiteral("RECNO")},
-                        {QStringLiteral("nID"), c->value(QStringLiteral("RECNO"))}};
-    if (alias == QLatin1String("PJ")) {
-        request.insert({{QStringLiteral("Name1"), QStringLiteral("GRUNDNAME")}, {QStringLiteral("Strasse"), QStringLiteral("GRUNDSTRASSE")},
-                        {QStringLiteral("Plz"), QStringLiteral("GRUNDPLZ")}, {QStringLiteral("Ort"), QStringLiteral("GRUNDORT")},
-                        {QStringLiteral("Land"), QStringLiteral("GRUNDLAND")}});
-    } else {
-        request.insert({{QStringLiteral("Vorname"), QStringLiteral("VORNAME")}, {QStringLiteral("Nachname"), QStringLiteral("NACHNAME")},
-                        {QStringLiteral("Strasse"), QStringLiteral("STRASSE")}, {QStringLiteral("Plz"), QStringLiteral("PLZ_ORT")},
-                        {QStringLiteral("Ort"), QStringLiteral("ORT")}, {QStringLiteral("Land"), QStringLiteral("LAND")}});
-    }
+    cusWord request = letterRequest(alias == QLatin1String("PJ") ? LetterFor::SiteOwner : LetterFor::Customer);
+    request.nID = c->value(QStringLiteral("RECNO")).toLongLong();
     NetGuard net(this);
-    letterWriter(this, request);
+    if (letterWriter)
+        letterWriter(this, request);
+    else
+        openLetterForm(this, request);
 }
 
 // ---------------------------------------------------------------- pages 5 to 7

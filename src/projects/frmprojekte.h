@@ -7,6 +7,7 @@
 // current project's rows only (seeks by KOMBI and by key work within it), so storing a new
 // project or a copy re-reads a few rows, not those of every project.
 
+#include "frmserienbrief.h"
 #include "recordform.h"
 
 #include <QHash>
@@ -59,8 +60,8 @@ public:
 
     // Replaceable for tests: the customer ("KV") or grid-operator ("KP") picker.
     static std::function<QVariantMap(frmProjekte* form, const QString& alias, const QVariantMap& param)> picker;
-    // The letter form, once it exists; until then the letter buttons stay disabled.
-    static std::function<void(frmProjekte* form, const QVariantMap& request)> letterWriter;
+    // Replaceable for tests: what the Word buttons hand their request to (default: the letter form).
+    static std::function<void(frmProjekte* form, const cusWord& request)> letterWriter;
 
     bool lDoExecute = true;
 

@@ -142,7 +142,7 @@ void TestPartner::screenTexts()
     QCOMPARE(f.cmdNeuKontakt->text(), QString("Neuanlage"));
     QCOMPARE(f.cmdDeleteKontakt->text(), QString("Löschen"));
     f.Refresh();
-    QVERIFY(!f.txtFirma1->Cmd1->isEnabled());  // letters come with the letter form
+    QCOMPARE(f.txtFirma1->Cmd1->isEnabled(), !f.table()->eof());  // a letter needs a current partner
     // every page has its partner line, display only
     for (int i = 0; i < 4; ++i) {
         auto* line = f.pgfMain->page(i)->findChild<txt*>("txtNameLine");

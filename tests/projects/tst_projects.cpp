@@ -2,6 +2,7 @@
 #include "frmkunden.h"
 #include "frmprojekte.h"
 #include "frmstrassen.h"
+#include "letterwatch.h"
 #include "addressbook.h"
 #include "mainwindow.h"
 #include "money.h"
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void storingOnPage4WritesEachItemOnce();
     void customerFormOpensTheProjectForm();
     void letterButtonWithoutRecordDoesNothing();
+    void letterButtonsAddressOwnerAndCustomer();
     void menuAndToolbarOpenOneWindow();
     void gridOpensPage2AndSeeksPerColumn_data();
     void gridOpensPage2AndSeeksPerColumn();
@@ -743,7 +745,7 @@ void TestProjects::letterButtonWithoutRecordDoesNothing()
     frmProjekte f;
     f.show();
     int letters = 0;
-    frmProjekte::letterWriter = [&letters](frmProjekte*, const QVariantMap&) { ++letters; };
+    frmProjekte::letterWriter = [&letters](frmProjekte*, const cusWord&) { ++letters; };
     f.Refresh();
     f.Brief("PJ");
     f.Brief("KV");
@@ -754,6 +756,54 @@ void TestProjects::letterButtonWithoutRecordDoesNothing()
     g.Brief("PJ");
     QCOMPARE(letters, 1);
     frmProjekte::letterWriter = nullptr;
+}
+
+void TestProjects::letterButtonsAddressOwnerAndCustomer()
+{
+    App a;
+    const int kunde = a.add("KV", {{"NACHNAME", "Roth"}});
+    const int src = a.add("PJ", {{"OBJEKTSTRASSE", "Quelle 1"}, {"KV_KNUEPF", kunde}, {"GRUNDNAME", "Kühn"}});
+    frmProjekte f({src});
+    f.show();
+    f.pgfMain->setCurrentIndex(2);
+    struct Case {
+        txtlblcmd* button;
+        QString alias;
+        int key;
+        QString name1;
+    };
+    for (const Case& c : {Case{f.txtGrundName, "PJ", src, "GRUNDNAME"}, Case{f.txtKundeName, "KV", kunde, ""}}) {
+        QVERIFY(c.button->Cmd1->isEnabled());
+        bool seen = false;
+        cusWord got;
+        int net = 0;
+        test::whenLetterForm(
+            [&](frmSerienbrief* l) {
+                got = l->oParam1;
+                net = f.netDepth();
+                QTest::mouseClick(l->cmdExit, Qt::LeftButton);
+            },
+            &seen);
+        QTest::mouseClick(c.button->Cmd1, Qt::LeftButton);
+        QVERIFY(seen);
+        QCOMPARE(got.cAlias, c.alias);
+        QCOMPARE(got.nID, qint64(c.key));
+        QCOMPARE(got.Name1, c.name1);
+        QVERIFY(net > 0);
+        QCOMPARE(f.netDepth(), 0);
+        QCOMPARE(Dialogs::shown(), QStringList());
+    }
+    // the landowner of a project not stored yet gets no letter, but is told why
+    f.pgfMain->setCurrentIndex(0);
+    f.New();
+    f.pgfMain->setCurrentIndex(2);
+    bool seen = false;
+    test::whenLetterForm([](frmSerienbrief*) {}, &seen);
+    f.Brief("PJ");
+    QTest::qWait(100);
+    QVERIFY(!seen);
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QVERIFY(Dialogs::shown().first().contains("noch nicht gespeichert"));
 }
 
 void TestProjects::menuAndToolbarOpenOneWindow()

@@ -1,0 +1,129 @@
+#include "officefiles.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <memory>
+
+namespace talvika {
+
+QString OfficeFiles::documentsRoot;
+QString OfficeFiles::tempRoot;
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// The folder of all private run folders: in the user's own cache, never a shared folder.
+QString privateBase()
+{
+    const QString root = OfficeFiles::tempRoot.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                                                         : OfficeFiles::tempRoot;
+    return QDir(root).filePath(QStringLiteral("talvika-daten"));
+}
+
+bool makePrivate(const QString& path)
+{
+    QFileInfo fi(path);
+    if (!fi.exists()) {
+        if (!QDir().mkpath(fi.absolutePath()) || !QDir().mkdir(path, kOwnerOnly))
+            return false;
+        fi.refresh();
+    }
+    // A folder someone else put there (a link elsewhere) is not used.
+    if (fi.isSymLink() || !fi.isDir())
+        return false;
+    return QFile::setPermissions(path, kOwnerOnly);
+}
+
+struct Run {
+    QString folder;
+    std::unique_ptr<QLockFile> lock;
+};
+Run& run()
+{
+    static Run r;
+    return r;
+}
+
+} // namespace
+
+QString OfficeFiles::documentsFolder()
+{
+    const QString root = documentsRoot.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : documentsRoot;
+    const QString path = QDir(root).filePath(QStringLiteral("Talvika"));
+    if (!QDir().mkpath(path))
+        return {};
+    return path;
+}
+
+QString OfficeFiles::uniquePath(const QString& folder, const QString& base, const QString& ext)
+{
+    const QDir dir(folder);
+    QString path = dir.filePath(base + ext);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ext));
+    return path;
+}
+
+QString OfficeFiles::privateFolder()
+{
+    Run& r = run();
+    if (!r.folder.isEmpty() && QFileInfo(r.folder).isDir() && r.folder.startsWith(privateBase()))
+        return r.folder;
+    r = Run{};
+    const QString base = privateBase();
+    if (!makePrivate(base))
+        return {};
+    const QString name = QStringLiteral("lauf-%1-%2")
+                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")))
+                             .arg(QCoreApplication::applicationPid());
+    const QString folder = QDir(base).filePath(name);
+    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);  // only a lock whose program has ended is stale
+    if (!lock->tryLock(0) || !makePrivate(folder))
+        return {};
+    r.folder = folder;
+    r.lock = std::move(lock);
+    return folder;
+}
+
+void OfficeFiles::endRun() { run() = Run{}; }
+
+void OfficeFiles::removeStale()
+{
+    const QDir base(privateBase());
+    if (!base.exists())
+        return;
+    const QString own = run().folder;
+    for (const QFileInfo& fi : base.entryInfoList({QStringLiteral("lauf-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (fi.isSymLink() || fi.absoluteFilePath() == own)
+            continue;
+        // A folder whose program still runs keeps its files: a word processor may hold them.
+        QLockFile lock(fi.absoluteFilePath() + QStringLiteral(".lock"));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            continue;
+        QDir(fi.absoluteFilePath()).removeRecursively();
+        lock.unlock();
+    }
+}
+
+QString OfficeFiles::safeName(const QString& text)
+{
+    QString s;
+    for (QChar c : text.simplified()) {
+        if (c.category() == QChar::Other_Control || QStringLiteral("\\/:*?\"<>|").contains(c))
+            continue;
+        s += c;
+    }
+    s = s.trimmed();
+    while (s.startsWith(QLatin1Char('.')))
+        s.remove(0, 1);
+    return s.left(60).trimmed();
+}
+
+} // namespace talvika

@@ -1,0 +1,32 @@
+#pragma once
+// Where the program's office files go: letters and merged documents into the "Talvika" folder
+// of the user's documents under names that never overwrite; data files with personal data into
+// a private temporary folder of this run (owner only), which the next start removes.
+
+#include <QString>
+#include <functional>
+
+namespace talvika {
+
+class OfficeFiles {
+public:
+    // The user's "Talvika" documents folder, made when missing; empty when it cannot be made.
+    static QString documentsFolder();
+    // A path in folder named base + ext, or base + " (2)" + ext ..., that does not exist yet.
+    static QString uniquePath(const QString& folder, const QString& base, const QString& ext);
+    // This run's private folder for data files (mode 0700); empty when it cannot be made.
+    static QString privateFolder();
+    // Gives up this run's hold on its private folder; its files stay until the next start.
+    static void endRun();
+    // Removes the private folders of earlier runs that no running program holds.
+    static void removeStale();
+    // A file name part made from a text: no path separators or characters Windows forbids.
+    static QString safeName(const QString& text);
+
+    // For tests: the folders below which both are made (default: the user's documents and
+    // the system's temporary folder).
+    static QString documentsRoot;
+    static QString tempRoot;
+};
+
+} // namespace talvika
