@@ -36,7 +36,13 @@ struct AppSettings {
     QString serviceHours = QStringLiteral("Mo. - Fr. 8:00 - 17:00 Uhr");
     QStringList guidelines;     // addresses of guideline documents 1 to 5
     QString remoteSupport;      // the remote-support program, empty: none
+    // Plain web-map address (%1: the address), used when no geocoder is set.
     QString mapAddress = QStringLiteral("https://www.openstreetmap.org/search?query=%1");
+    // The map page: a Nominatim-style search, the tile address ({z}/{x}/{y}, {s}, {key}) and any key.
+    QString geocoderAddress = QStringLiteral("https://nominatim.openstreetmap.org/search");
+    QString tileAddress = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+    QString mapKey;
+    int geocoderTimeoutMs = 10000;
     QStringList infoLines;      // the info dialog's seven lines
 };
 
