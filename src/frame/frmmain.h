@@ -103,6 +103,8 @@ Q_SIGNALS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
+    // The window's place is not stored when it closes (after the stored places were emptied).
+    void forgetPosition() { m_savePosition = false; }
     // Called once the window is shown in its host, before the position is restored.
     virtual void Init() {}
 
@@ -122,6 +124,7 @@ private:
     int m_wait = 0;
     int m_zoom = 100;
     bool m_released = false;
+    bool m_savePosition = true;
     QHash<QString, std::function<QVariant()>> m_computed;
     QPointer<QDialog> m_dialog;
     QPointer<QMdiSubWindow> m_sub;

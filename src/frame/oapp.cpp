@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "inifile.h"
 #include "oprint.h"
+#include "presence.h"
 #include "qdgooglemap.h"
 #include "takeover.h"
 #include "textfunctions.h"
@@ -45,6 +46,7 @@ oApp::oApp(const QString& progPfad, const QString& iniFile, QObject* parent) : Q
 oApp::~oApp()
 {
     m_main.reset();
+    m_presence.reset();
     m_db.close();
     if (goApp == this)
         goApp = nullptr;
@@ -110,6 +112,8 @@ bool oApp::ConnectDatabase(bool nurPfad)
         m_error = m_db.lastError();
         return false;
     }
+    if (!m_presence || QFileInfo(QFileInfo(m_presence->filePath()).absolutePath()) != QFileInfo(Presence::folderOf(oVar.cDatenPfad)))
+        m_presence = std::make_unique<Presence>(oVar.cDatenPfad);
     return true;
 }
 

@@ -17,6 +17,7 @@ class QWidget;
 namespace talvika {
 
 class PrintRequest;
+class Presence;
 
 struct oVarSettings {
     QString cProgName = QStringLiteral("Talvika");
@@ -98,6 +99,8 @@ public:
     std::function<bool()> profileChooser;
 
     Database& database() { return m_db; }
+    // This program's presence file beside daten.db, once the database is open.
+    Presence* presence() const { return m_presence.get(); }
     // The main set of open tables: exact string comparison.
     DataSession& mainSession();
     QString lastError() const { return m_error; }
@@ -112,6 +115,7 @@ Q_SIGNALS:
 private:
     Database m_db;
     std::unique_ptr<DataSession> m_main;
+    std::unique_ptr<Presence> m_presence;
     QString m_error;
 };
 
