@@ -378,8 +378,51 @@ bool Database::reindex(const QString& name)
         m_error = tx.error();
         return false;
     }
-    if (!updateSortKeys(*t, QStringLiteral("1"), {}))
-        return false;
+    // Every key is computed anew from its row in one read; only keys that differ are written,
+    // so a table whose keys are right costs one pass and the index rebuild.
+    const QStringList keyCols = keyColumnNames(*t);
+    if (!keyCols.isEmpty()) {
+        QStringList cols;
+        for (const auto& k : keyCols)
+            cols << quoteIdent(k);
+        const QString table = quoteIdent(t->name);
+        QList<QVariantList> changed;
+        {
+            Statement sel(m_conn, QStringLiteral("SELECT %1, %2, \"_RECNO\" FROM main.%3")
+                                      .arg(columnList(*t, false), cols.join(QStringLiteral(", ")), table));
+            const int n = int(t->fields.size());
+            QVariantList values;
+            while (sel.step()) {
+                values.clear();
+                for (int i = 0; i < n; ++i)
+                    values << fromSql(t->fields[i], sel.value(i));
+                QVariantList keys = keyColumnValues(*t, values);
+                bool same = true;
+                for (int k = 0; k < keys.size() && same; ++k)
+                    same = !sel.isNull(n + k) && sel.text(n + k) == keys[k].toString();
+                if (same)
+                    continue;
+                keys << sel.int64(n + int(keyCols.size()));
+                changed << keys;
+            }
+            if (!sel.isValid() || !sel.error().isEmpty()) {
+                m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht gelesen werden: %2").arg(t->name, sel.error());
+                return false;
+            }
+        }
+        QStringList sets;
+        for (const auto& c : cols)
+            sets << c + QStringLiteral(" = ?");
+        Statement upd(m_conn, QStringLiteral("UPDATE main.%1 SET %2 WHERE \"_RECNO\" = ?").arg(table, sets.join(QStringLiteral(", "))));
+        for (const auto& keys : std::as_const(changed)) {
+            upd.reset();
+            upd.bindAll(keys);
+            if (!upd.exec()) {
+                m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht geschrieben werden: %2").arg(t->name, upd.error());
+                return false;
+            }
+        }
+    }
     if (!m_conn.execScript(QStringLiteral("REINDEX main.%1").arg(quoteIdent(t->name))) || !tx.commit()) {
         m_error = m_conn.lastError();
         return false;

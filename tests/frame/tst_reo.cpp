@@ -1,6 +1,7 @@
 #include "dialogs.h"
 #include "frameforms.h"
 #include "frmreo.h"
+#include "mainwindow.h"
 #include "oapp.h"
 #include "presence.h"
 #include "reorganisation.h"
@@ -68,6 +69,7 @@ struct App {
 class TestReo : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void menuBarOpensTheDialog();
     void dialogShowsItsBoxesAndTexts();
     void noBoxTickedOnlyCloses();
     void onlyFormPositionsEmptiesThePositionsAndNothingElse();
@@ -78,6 +80,19 @@ private Q_SLOTS:
     void refusesWhileAnotherProcessRunsOnTheData();
     void refusesWhenTheFileCannotBeLocked();
 };
+
+void TestReo::menuBarOpensTheDialog()
+{
+    QTemporaryDir dir;
+    Startup s(dir.path());
+    s.splashMs = 0;
+    QVERIFY(s.prepare());
+    QAction* bar = s.mainWindow()->action(QStringLiteral("barReo"));
+    QVERIFY(bar);
+    QVERIFY(bar->isEnabled());
+    QCOMPARE(bar->text(), QStringLiteral("&Reorganisation"));
+    s.mainWindow()->close();
+}
 
 void TestReo::dialogShowsItsBoxesAndTexts()
 {
