@@ -74,4 +74,12 @@ private:
     static QString newFileName();
 };
 
+// The utility library's map class: the web-map class as it is.
+namespace quendra {
+class QDGoogleMap : public talvika::QDGoogleMap {
+public:
+    using talvika::QDGoogleMap::QDGoogleMap;
+};
+} // namespace quendra
+
 } // namespace talvika
