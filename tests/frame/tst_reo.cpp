@@ -76,6 +76,7 @@ private Q_SLOTS:
     void packRemovesMarkedRowsKeepsKeysAndReportsOrphans();
     void secondRunPacksNothing();
     void validationReportsAndRepairsNothing();
+    void aFailedTableIsReportedAndTheOthersAreDone();
     void refusesWhileAnotherWindowHoldsTables();
     void refusesWhileAnotherProcessRunsOnTheData();
     void refusesWhenTheFileCannotBeLocked();
@@ -203,6 +204,40 @@ void TestReo::validationReportsAndRepairsNothing()
     QCOMPARE(a.count(QStringLiteral("sqlite_master WHERE name = 'KV.VORNAME'")), 0);
     QCOMPARE(a.count(QStringLiteral("\"KV\" WHERE \"_DELETED\" = 1")), 1);  // validating packs nothing
     QVERIFY(r.message().contains(QStringLiteral("Die Prüfung der Datenbank ergab (nichts wurde verändert):\n- Der Tabelle KV fehlt der Index VORNAME.")));
+}
+
+void TestReo::aFailedTableIsReportedAndTheOthersAreDone()
+{
+    App a;
+    a.fill();
+    a.exec(QStringLiteral("INSERT INTO main.\"INST\" (\"IN_KNUEPF\", \"_DELETED\") VALUES (5, 1), (6, 0)"));
+    // Another tool took a sort-key column of INST away: its keys cannot be rebuilt.
+    {
+        SqliteConnection tool;
+        QVERIFY(tool.open(a.app->database().filePath(), false, 1000));
+        const QString key = tool.scalar(QStringLiteral("SELECT name FROM pragma_table_info('INST') WHERE name LIKE '\\_K\\_%' ESCAPE '\\' LIMIT 1")).toString();
+        QVERIFY(!key.isEmpty());
+        QStringList indexes;
+        {
+            Statement idx(tool, QStringLiteral("SELECT DISTINCT l.name FROM pragma_index_list('INST') l, pragma_index_info(l.name) i WHERE i.name = ?"));
+            idx.bind(1, key);
+            while (idx.step())
+                indexes << idx.text(0);
+        }
+        for (const QString& i : indexes)
+            QVERIFY2(tool.execScript(QStringLiteral("DROP INDEX %1").arg(quoteIdent(i))), qPrintable(tool.lastError()));
+        QVERIFY2(tool.execScript(QStringLiteral("ALTER TABLE \"INST\" DROP COLUMN %1").arg(quoteIdent(key))), qPrintable(tool.lastError()));
+    }
+
+    QVERIFY(!a.run(false, true, false));
+    QCOMPARE(Dialogs::shown().size(), 1);
+    const QString msg = Dialogs::shown().first();
+    QVERIFY2(msg.startsWith(QStringLiteral("Talvika: Die Reorganisation wurde nicht vollständig ausgeführt. Fehlgeschlagen:\n- Tabelle INST: ")), qPrintable(msg));
+    QVERIFY(!msg.contains(QStringLiteral("wurde ausgeführt.")));
+    QCOMPARE(a.count(QStringLiteral("\"INST\"")), 2);  // the failed table is left as it was
+    QCOMPARE(a.count(QStringLiteral("\"KV\"")), 1);    // the others are packed
+    QCOMPARE(a.count(QStringLiteral("\"PJ\"")), 1);
+    QVERIFY2(msg.contains(QStringLiteral("Endgültig entfernte gelöschte Datensätze: 2")), qPrintable(msg));
 }
 
 void TestReo::refusesWhileAnotherWindowHoldsTables()
