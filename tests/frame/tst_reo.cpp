@@ -158,6 +158,7 @@ void TestReo::packRemovesMarkedRowsKeepsKeysAndReportsOrphans()
     // the row written without sort keys got its German key
     QCOMPARE(a.sql().scalar(QStringLiteral("SELECT \"_K_KOMBI\" FROM main.\"KV\"")).toString().left(7), QStringLiteral("AHNLICH"));
     QCOMPARE(a.sql().scalar(QStringLiteral("PRAGMA main.integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(Reorganisation(a.app->database()).validate(), QStringList());  // every index is back
 }
 
 void TestReo::secondRunPacksNothing()
