@@ -1,4 +1,6 @@
 #include "database.h"
+
+#include <QRegularExpression>
 #include "germankey.h"
 #include "textfunctions.h"
 #include "values.h"
@@ -350,14 +352,34 @@ bool Database::pack(const QString& name)
     }
     const QString cols = columnList(*t, true);
     WriteTransaction tx(m_conn);
+    // The indexes are built once after the copy rather than kept up row by row; each is made
+    // again in main, where its table is (the connection's views carry the tables' names).
+    QStringList drops, creates;
+    if (tx.isActive()) {
+        static const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?INDEX\\s+(main\\.)?"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        Statement st(m_conn, QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL"));
+        st.bind(1, t->name);
+        while (st.step()) {
+            const QString sql = st.text(1);
+            const auto m = head.match(sql);
+            if (!m.hasMatch())
+                continue;
+            drops << QStringLiteral("DROP INDEX main.%1").arg(quoteIdent(st.text(0)));
+            creates << QStringLiteral("CREATE %1INDEX main.").arg(m.captured(1)) + sql.mid(m.capturedEnd());
+        }
+    }
     // Copy the kept rows out and back so the physical record numbers run 1..n again.
     const bool ok = tx.isActive()
         && m_conn.execScript(QStringLiteral("DROP TABLE IF EXISTS temp.\"_PACK\"; "
-                                            "CREATE TEMP TABLE \"_PACK\" AS SELECT %1 FROM main.%2 WHERE \"_DELETED\" = 0 ORDER BY \"_RECNO\"; "
-                                            "DELETE FROM main.%2; "
+                                            "CREATE TEMP TABLE \"_PACK\" AS SELECT %1 FROM main.%2 WHERE \"_DELETED\" = 0 ORDER BY \"_RECNO\"; ")
+                                 .arg(cols, quoteIdent(t->name)))
+        && (drops.isEmpty() || m_conn.execScript(drops.join(QStringLiteral("; "))))
+        && m_conn.execScript(QStringLiteral("DELETE FROM main.%2; "
                                             "INSERT INTO main.%2 (%1) SELECT %1 FROM temp.\"_PACK\"; "
                                             "DROP TABLE temp.\"_PACK\";")
                                  .arg(cols, quoteIdent(t->name)))
+        && (creates.isEmpty() || m_conn.execScript(creates.join(QStringLiteral("; "))))
         && tx.commit();
     if (!ok) {
         m_error = QStringLiteral("Die Tabelle %1 kann nicht gepackt werden: %2").arg(t->name, m_conn.lastError());
@@ -378,8 +400,51 @@ bool Database::reindex(const QString& name)
         m_error = tx.error();
         return false;
     }
-    if (!updateSortKeys(*t, QStringLiteral("1"), {}))
-        return false;
+    // Every key is computed anew from its row in one read; only keys that differ are written,
+    // so a table whose keys are right costs one pass and the index rebuild.
+    const QStringList keyCols = keyColumnNames(*t);
+    if (!keyCols.isEmpty()) {
+        QStringList cols;
+        for (const auto& k : keyCols)
+            cols << quoteIdent(k);
+        const QString table = quoteIdent(t->name);
+        QList<QVariantList> changed;
+        {
+            Statement sel(m_conn, QStringLiteral("SELECT %1, %2, \"_RECNO\" FROM main.%3")
+                                      .arg(columnList(*t, false), cols.join(QStringLiteral(", ")), table));
+            const int n = int(t->fields.size());
+            QVariantList values;
+            while (sel.step()) {
+                values.clear();
+                for (int i = 0; i < n; ++i)
+                    values << fromSql(t->fields[i], sel.value(i));
+                QVariantList keys = keyColumnValues(*t, values);
+                bool same = true;
+                for (int k = 0; k < keys.size() && same; ++k)
+                    same = !sel.isNull(n + k) && sel.text(n + k) == keys[k].toString();
+                if (same)
+                    continue;
+                keys << sel.int64(n + int(keyCols.size()));
+                changed << keys;
+            }
+            if (!sel.isValid() || !sel.error().isEmpty()) {
+                m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht gelesen werden: %2").arg(t->name, sel.error());
+                return false;
+            }
+        }
+        QStringList sets;
+        for (const auto& c : cols)
+            sets << c + QStringLiteral(" = ?");
+        Statement upd(m_conn, QStringLiteral("UPDATE main.%1 SET %2 WHERE \"_RECNO\" = ?").arg(table, sets.join(QStringLiteral(", "))));
+        for (const auto& keys : std::as_const(changed)) {
+            upd.reset();
+            upd.bindAll(keys);
+            if (!upd.exec()) {
+                m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht geschrieben werden: %2").arg(t->name, upd.error());
+                return false;
+            }
+        }
+    }
     if (!m_conn.execScript(QStringLiteral("REINDEX main.%1").arg(quoteIdent(t->name))) || !tx.commit()) {
         m_error = m_conn.lastError();
         return false;

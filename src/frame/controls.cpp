@@ -19,6 +19,7 @@
 namespace talvika {
 
 QColor vfpColor(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+int vfpColorValue(const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
 
 QPixmap picturePixmap(const QString& name)
 {

@@ -54,6 +54,10 @@ protected:
     bool m_refreshing = false;
 };
 
+// Colours stored as numbers hold red + 256 * green + 65536 * blue.
+QColor vfpColor(int c);
+int vfpColorValue(const QColor& c);
+
 // Finds the frmmain a widget lives in.
 frmmain* formOf(const QWidget* w);
 // Enabled state by edit status, alias and the form's data session.

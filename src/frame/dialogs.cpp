@@ -126,7 +126,7 @@ QString Dialogs::chooseFolder(QWidget* parent, const QString& caption, const QSt
 
 QColor Dialogs::chooseColor(QWidget* parent, const QColor& initial)
 {
-    script().shown << QStringLiteral("Farbe");
+    script().shown << QStringLiteral("Farbe: ") + initial.name();
     QVariant a;
     if (take(a))
         return a.value<QColor>();

@@ -12,8 +12,6 @@ namespace talvika {
 namespace {
 constexpr int kTeal = 0xE6E6D2;  // RGB(210,230,230)
 
-QColor toColor(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-int fromColor(const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
 } // namespace
 
 // ---------------------------------------------------------------- profiles
@@ -168,7 +166,7 @@ void frmBenutzer::Refresh()
 void frmBenutzer::showSwatch(txtlblcmd* box, const QString& field)
 {
     Cursor* b = session().cursor(QStringLiteral("BENUTZER"));
-    const QColor c = toColor(b ? b->value(field).toInt() : 0);
+    const QColor c = vfpColor(b ? b->value(field).toInt() : 0);
     QPalette p = box->Txt1->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         p.setColor(group, QPalette::Base, c);
@@ -191,9 +189,9 @@ void frmBenutzer::chooseColor(const QString& field)
     if (!b || b->eof())
         return;
     NetGuard net(this);
-    const QColor c = Dialogs::chooseColor(this, toColor(b->value(field).toInt()));
+    const QColor c = Dialogs::chooseColor(this, vfpColor(b->value(field).toInt()));
     if (c.isValid())
-        setColor(field, fromColor(c));
+        setColor(field, vfpColorValue(c));
 }
 
 // ---------------------------------------------------------------- profile choice

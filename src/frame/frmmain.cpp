@@ -404,7 +404,7 @@ bool frmmain::canClose()
         return true;
     if (!storeChanges())
         return false;
-    if (m_pos)
+    if (m_pos && m_savePosition)
         m_pos->save();
     m_released = true;
     Q_EMIT released();

@@ -116,6 +116,8 @@ protected:
     // name a new record starts with (newRecordName()) when it gets the focus, so that what
     // is typed replaces it.
     void showEvent(QShowEvent* e) override;
+    // The window's place is not stored when it closes (after the stored places were emptied).
+    void forgetPosition() { m_savePosition = false; }
     // Called once the window is shown in its host, before the position is restored.
     virtual void Init() {}
 
@@ -140,6 +142,7 @@ private:
     bool m_released = false;
     bool m_placed = false;
     bool m_tabOrdered = false;
+    bool m_savePosition = true;
     QHash<QString, std::function<QVariant()>> m_computed;
     QPointer<QDialog> m_dialog;
     QPointer<QMdiSubWindow> m_sub;

@@ -2,6 +2,7 @@
 #include "controls.h"
 #include "dialogs.h"
 #include "frameforms.h"
+#include "frmreo.h"
 #include "frmmain.h"
 #include "oapp.h"
 
@@ -425,6 +426,7 @@ void Startup::registerForms()
     m_main->registerForm(QStringLiteral("frmStammdaten"), [] { return new frmStammdaten; });
     m_main->registerForm(QStringLiteral("frmSupport"), [] { return new frmSupport; }, true);
     m_main->registerForm(QStringLiteral("frmInfo"), [] { return new frmInfo; }, true);
+    m_main->registerForm(QStringLiteral("frmReo"), [] { return new frmReo; }, true);
     if (registerScreens)
         registerScreens(m_main);
 }

@@ -3,6 +3,8 @@
 #include "dialogs.h"
 #include "inifile.h"
 #include "oprint.h"
+#include "presence.h"
+#include "qdgooglemap.h"
 #include "takeover.h"
 #include "textfunctions.h"
 
@@ -44,6 +46,7 @@ oApp::oApp(const QString& progPfad, const QString& iniFile, QObject* parent) : Q
 oApp::~oApp()
 {
     m_main.reset();
+    m_presence.reset();
     m_db.close();
     if (goApp == this)
         goApp = nullptr;
@@ -71,6 +74,10 @@ void oApp::GetDataFromIni()
     settings.serviceHours = ini.value(s, QStringLiteral("Servicezeiten"), d.serviceHours);
     settings.remoteSupport = ini.value(s, QStringLiteral("Fernwartung"), d.remoteSupport);
     settings.mapAddress = ini.value(s, QStringLiteral("Karte"), d.mapAddress);
+    settings.geocoderAddress = ini.value(s, QStringLiteral("Geocoder"), d.geocoderAddress);
+    settings.tileAddress = ini.value(s, QStringLiteral("Kartenkacheln"), d.tileAddress);
+    settings.mapKey = ini.value(s, QStringLiteral("Kartenschluessel"), d.mapKey);
+    settings.geocoderTimeoutMs = std::clamp(ini.value(s, QStringLiteral("GeocoderWartezeit"), QString::number(d.geocoderTimeoutMs / 1000)).toInt(), 1, 120) * 1000;
     const QStringList guidelineDefaults{
         settings.homepage + QStringLiteral("/richtlinien/nav.pdf"), settings.homepage + QStringLiteral("/richtlinien/tab.pdf"),
         settings.homepage + QStringLiteral("/richtlinien/grundsaetze.pdf"),
@@ -105,6 +112,8 @@ bool oApp::ConnectDatabase(bool nurPfad)
         m_error = m_db.lastError();
         return false;
     }
+    if (!m_presence || QFileInfo(QFileInfo(m_presence->filePath()).absolutePath()) != QFileInfo(Presence::folderOf(oVar.cDatenPfad)))
+        m_presence = std::make_unique<Presence>(oVar.cDatenPfad);
     return true;
 }
 
@@ -248,12 +257,30 @@ bool oApp::ShellExecFile(const QString& path)
 
 bool oApp::GoogleMaps(const QString& street, const QString& postcode, const QString& town)
 {
-    const QString address = QStringList{street.trimmed(), QString(postcode.trimmed() + QLatin1Char(' ') + town.trimmed()).trimmed()}
-                                .join(QStringLiteral(", "));
+    const QString place = QString(postcode.trimmed() + QLatin1Char(' ') + town.trimmed()).trimmed();
+    const QString address = QStringList{street.trimmed(), place}.join(QStringLiteral(", "));
     if (address == QLatin1String(", "))
         return false;
-    QString pattern = settings.mapAddress;
-    return ShellExec(pattern.replace(QLatin1String("%1"), QString::fromLatin1(QUrl::toPercentEncoding(address))));
+    if (settings.geocoderAddress.trimmed().isEmpty()) {
+        QString pattern = settings.mapAddress;
+        return ShellExec(pattern.replace(QLatin1String("%1"), QString::fromLatin1(QUrl::toPercentEncoding(address))));
+    }
+    QDGoogleMap map;
+    map.cTitle = QStringLiteral("Karte: ") + address;
+    map.cPreMapCodeHTML.replace(QLatin1String("MyHTMLPreText"), address.toHtmlEscaped());
+    map.cToolTip = QStringLiteral("<b>") + street.trimmed().toHtmlEscaped() + QStringLiteral("</b><br>") + place.toHtmlEscaped();
+    map.cGeoData = map.GetGeoCodeByAdress(postcode, town, street);
+    if (map.AddMapData()) {
+        map.cGeoCodeBase = map.cGeoData;
+        map.nView = 16;
+    }
+    map.PostMapCodeHTML();
+    map.cPostMapCodeHTML.replace(QLatin1String("MyHTMLPostText"), oVar.cProgName.toHtmlEscaped());
+    if (map.nCounterNOK > 0)
+        Dialogs::info(nullptr, QStringLiteral("Info"),
+                      QStringLiteral("Die Anschrift „%1“ wurde auf der Karte nicht gefunden.").arg(address)
+                          + (map.cGeoError.isEmpty() ? QString() : QLatin1Char('\n') + map.cGeoError));
+    return map.ShowMap();
 }
 
 QString oApp::GetPartner(int type) const

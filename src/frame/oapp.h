@@ -17,6 +17,7 @@ class QWidget;
 namespace talvika {
 
 class PrintRequest;
+class Presence;
 
 struct oVarSettings {
     QString cProgName = QStringLiteral("Talvika");
@@ -36,7 +37,13 @@ struct AppSettings {
     QString serviceHours = QStringLiteral("Mo. - Fr. 8:00 - 17:00 Uhr");
     QStringList guidelines;     // addresses of guideline documents 1 to 5
     QString remoteSupport;      // the remote-support program, empty: none
+    // Plain web-map address (%1: the address), used when no geocoder is set.
     QString mapAddress = QStringLiteral("https://www.openstreetmap.org/search?query=%1");
+    // The map page: a Nominatim-style search, the tile address ({z}/{x}/{y}, {s}, {key}) and any key.
+    QString geocoderAddress = QStringLiteral("https://nominatim.openstreetmap.org/search");
+    QString tileAddress = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+    QString mapKey;
+    int geocoderTimeoutMs = 10000;
     QStringList infoLines;      // the info dialog's seven lines
 };
 
@@ -92,6 +99,8 @@ public:
     std::function<bool()> profileChooser;
 
     Database& database() { return m_db; }
+    // This program's presence file beside daten.db, once the database is open.
+    Presence* presence() const { return m_presence.get(); }
     // The main set of open tables: exact string comparison.
     DataSession& mainSession();
     QString lastError() const { return m_error; }
@@ -106,6 +115,7 @@ Q_SIGNALS:
 private:
     Database m_db;
     std::unique_ptr<DataSession> m_main;
+    std::unique_ptr<Presence> m_presence;
     QString m_error;
 };
 

@@ -583,6 +583,7 @@ void TestFrame::masterDataExitUpdatesKonstant()
     f.txtMail->Txt1->setText("  info@elektro.de  ");
     QTest::mouseClick(f.txtMail->Cmd1, Qt::LeftButton);
     QCOMPARE(a.opened.last().toString(), QString("mailto:info@elektro.de"));
+    a.app->settings.geocoderAddress.clear();  // the plain web-map address shows what was sent
     QTest::mouseClick(f.txtStrasse->Cmd1, Qt::LeftButton);
     QVERIFY(a.opened.last().toString().contains("Görlitz"));  // as edited, before it is stored
     QTest::mouseClick(f.cmdExit, Qt::LeftButton);

@@ -1,0 +1,243 @@
+#include "reorganisation.h"
+#include "database.h"
+#include "presence.h"
+
+#include <QSet>
+
+namespace talvika {
+
+namespace {
+
+QString bullets(const QStringList& l)
+{
+    QString s;
+    for (const QString& x : l)
+        s += QStringLiteral("\n- ") + x;
+    return s;
+}
+
+// Runs body inside a savepoint: a failed step leaves nothing half done and the others go on.
+bool inSavepoint(SqliteConnection& c, const std::function<bool()>& body)
+{
+    if (!c.execScript(QStringLiteral("SAVEPOINT reo_step")))
+        return false;
+    const bool ok = body();
+    if (!ok) {
+        const QString why = c.lastError();
+        c.execScript(QStringLiteral("ROLLBACK TO reo_step; RELEASE reo_step"));
+        c.setLastError(why);
+        return false;
+    }
+    return c.execScript(QStringLiteral("RELEASE reo_step"));
+}
+
+} // namespace
+
+QString ReoResult::message() const
+{
+    if (!refusal.isEmpty())
+        return refusal;
+    QString s = done() ? QStringLiteral("Die Reorganisation wurde ausgeführt.")
+                       : QStringLiteral("Die Reorganisation wurde nicht vollständig ausgeführt. Fehlgeschlagen:") + bullets(failed);
+    if (removedRows > 0)
+        s += QStringLiteral("\n\nEndgültig entfernte gelöschte Datensätze: %1").arg(removedRows);
+    if (!findings.isEmpty())
+        s += QStringLiteral("\n\nDie Prüfung der Datenbank ergab (nichts wurde verändert):") + bullets(findings);
+    if (!orphans.isEmpty())
+        s += QStringLiteral("\n\nVerwaiste Datensätze (sie wurden nicht gelöscht):") + bullets(orphans);
+    return s;
+}
+
+Reorganisation::Reorganisation(Database& db) : m_db(db) {}
+
+void Reorganisation::tell(const QString& text)
+{
+    if (progress)
+        progress(text);
+}
+
+QStringList Reorganisation::validate(bool* damaged)
+{
+    SqliteConnection& c = m_db.connection();
+    QStringList f;
+    {
+        Statement st(c, QStringLiteral("PRAGMA main.integrity_check(50)"));
+        QStringList problems;
+        while (st.step())
+            if (st.text(0) != QLatin1String("ok"))
+                problems << st.text(0);
+        if (!st.error().isEmpty())
+            problems << st.error();
+        for (const QString& p : problems)
+            f << QStringLiteral("Beschädigung: ") + p;
+        if (damaged)
+            *damaged = !problems.isEmpty();
+    }
+    const QStringList present = m_db.tables();
+    QSet<QString> known;
+    for (const TableDef& t : tableDefs()) {
+        known.insert(t.name.toUpper());
+        if (!present.contains(t.name, Qt::CaseInsensitive)) {
+            f << QStringLiteral("Die Tabelle %1 fehlt.").arg(t.name);
+            continue;
+        }
+        QStringList expected{QString::fromLatin1(kRecnoColumn), QString::fromLatin1(kDeletedColumn)};
+        for (const FieldDef& fd : t.fields)
+            expected << fd.name;
+        for (const TagDef& tag : t.tags)
+            if (tag.hasKeyColumn())
+                expected << tag.keyColumn();
+        QStringList columns;
+        Statement cols(c, QStringLiteral("SELECT name FROM pragma_table_info(?, 'main')"));
+        cols.bind(1, t.name);
+        while (cols.step())
+            columns << cols.text(0);
+        for (const QString& e : expected)
+            if (!columns.contains(e, Qt::CaseInsensitive))
+                f << QStringLiteral("Der Tabelle %1 fehlt die Spalte %2.").arg(t.name, e);
+        for (const QString& col : columns)
+            if (!expected.contains(col, Qt::CaseInsensitive))
+                f << QStringLiteral("Die Tabelle %1 hat die unbekannte Spalte %2.").arg(t.name, col);
+        QStringList indexes;
+        Statement idx(c, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?"));
+        idx.bind(1, t.name);
+        while (idx.step())
+            indexes << idx.text(0);
+        for (const TagDef& tag : t.tags) {
+            const QString name = t.name + QLatin1Char('.') + tag.name;
+            if (!indexes.contains(name, Qt::CaseInsensitive))
+                f << QStringLiteral("Der Tabelle %1 fehlt der Index %2.").arg(t.name, tag.name);
+        }
+    }
+    for (const QString& p : present)
+        if (!known.contains(p.toUpper()))
+            f << QStringLiteral("Die Tabelle %1 gehört nicht zur Datenbank.").arg(p);
+    const QStringList views = m_db.views();
+    for (const ViewDef& v : viewDefs())
+        if (!views.contains(v.name, Qt::CaseInsensitive))
+            f << QStringLiteral("Die Ansicht %1 fehlt.").arg(v.name);
+    return f;
+}
+
+QStringList Reorganisation::orphans()
+{
+    SqliteConnection& c = m_db.connection();
+    QStringList l;
+    const QStringList present = m_db.tables();
+    auto has = [&](const char* t) { return present.contains(QString::fromLatin1(t), Qt::CaseInsensitive); };
+    if (has("PJ") && has("KV")) {
+        const int n = c.scalar(QStringLiteral("SELECT count(*) FROM main.\"PJ\" p WHERE p.\"_DELETED\" = 0 AND p.\"KV_KNUEPF\" <> 0 "
+                                              "AND NOT EXISTS (SELECT 1 FROM main.\"KV\" k WHERE k.\"_DELETED\" = 0 AND k.\"KV_KNUEPF\" = p.\"KV_KNUEPF\")"))
+                          .toInt();
+        if (n > 0)
+            l << QStringLiteral("%1 Projekt(e), deren Kunde nicht mehr vorhanden ist").arg(n);
+    }
+    for (const char* t : {"FM", "INDI"}) {
+        if (!has(t) || !has("PJ"))
+            continue;
+        const int n = c.scalar(QStringLiteral("SELECT count(*) FROM main.\"%1\" f WHERE f.\"_DELETED\" = 0 AND f.\"PJ_KNUEPF\" <> 0 "
+                                              "AND NOT EXISTS (SELECT 1 FROM main.\"PJ\" p WHERE p.\"_DELETED\" = 0 AND p.\"PJ_KNUEPF\" = f.\"PJ_KNUEPF\")")
+                                  .arg(QLatin1String(t)))
+                          .toInt();
+        if (n > 0)
+            l << QStringLiteral("%1 Formulardatensätze (%2) gelöschter Projekte").arg(n).arg(QLatin1String(t));
+    }
+    return l;
+}
+
+ReoResult Reorganisation::run(const ReoSteps& steps)
+{
+    ReoResult r;
+    if (!steps.any())
+        return r;
+    if (!busyWindows.isEmpty()) {
+        r.refusal = QStringLiteral("Die Reorganisation kann nicht ausgeführt werden, solange weitere Fenster Daten geöffnet haben. "
+                                   "Bitte schließen Sie zuerst: %1.")
+                        .arg(busyWindows.join(QStringLiteral(", ")));
+        return r;
+    }
+    const QStringList others = Presence::others(m_db.folder(), ownPresence);
+    if (!others.isEmpty()) {
+        r.refusal = QStringLiteral("Die Reorganisation kann nicht ausgeführt werden, solange das Programm an einem anderen Arbeitsplatz "
+                                   "mit diesen Daten arbeitet: %1. Bitte beenden Sie es dort zuerst.")
+                        .arg(others.join(QStringLiteral(", ")));
+        return r;
+    }
+    SqliteConnection& c = m_db.connection();
+    // A short wait only: a workstation that holds the file now will not let go for us.
+    c.execScript(QStringLiteral("PRAGMA busy_timeout = 2000"));
+    struct RestoreTimeout {
+        SqliteConnection& c;
+        ~RestoreTimeout() { c.execScript(QStringLiteral("PRAGMA busy_timeout = %1").arg(Database::kBusyTimeoutMs)); }
+    } restore{c};
+    if (c.inTransaction() || !c.execScript(QStringLiteral("BEGIN EXCLUSIVE"))) {
+        r.refusal = QStringLiteral("Die Datenbank kann nicht für die Reorganisation gesperrt werden, weil sie gerade verwendet wird. "
+                                   "Bitte versuchen Sie es später noch einmal.\n\n%1")
+                        .arg(c.lastError());
+        return r;
+    }
+    r.ran = true;
+    bool damaged = false;
+    if (steps.container) {
+        tell(QStringLiteral("Datenbankcontainer wird reorganisiert!"));
+        r.findings = validate(&damaged);
+    }
+    bool packed = false;
+    if (steps.tables && damaged) {
+        r.failed << QStringLiteral("Packen und Indizieren: nicht ausgeführt, weil die Datenbankdatei beschädigt ist");
+    } else if (steps.tables) {
+        for (const QString& name : m_db.tables()) {
+            if (!tableDef(name))
+                continue;
+            tell(QStringLiteral("Reorganisiere ") + name.toUpper() + QStringLiteral(".DBF"));
+            int removed = 0;
+            const bool ok = inSavepoint(c, [&] {
+                removed = c.scalar(QStringLiteral("SELECT count(*) FROM main.%1 WHERE \"_DELETED\" <> 0").arg(quoteIdent(name))).toInt();
+                bool step = removed == 0 || m_db.pack(name);
+                step = step && m_db.reindex(name);
+                if (!step)
+                    c.setLastError(m_db.lastError());
+                return step;
+            });
+            if (ok)
+                r.removedRows += removed;
+            else
+                r.failed << QStringLiteral("Tabelle %1: %2").arg(name, c.lastError());
+        }
+        packed = true;
+    }
+    if (steps.formPositions) {
+        tell(QStringLiteral("Maskenpositionen werden gelöscht"));
+        if (!inSavepoint(c, [&] { return c.exec(QStringLiteral("DELETE FROM main.\"FORMPOS\"")); }))
+            r.failed << QStringLiteral("Maskenpositionen- und Größen löschen: %1").arg(c.lastError());
+    }
+    if (steps.container || steps.tables)
+        r.orphans = orphans();
+    if (!c.execScript(QStringLiteral("COMMIT"))) {
+        const QString why = c.lastError();
+        c.execScript(QStringLiteral("ROLLBACK"));
+        r.failed.prepend(QStringLiteral("Speichern der Reorganisation (nichts wurde verändert): %1").arg(why));
+        r.removedRows = 0;
+        return r;
+    }
+    if (packed) {
+        tell(QStringLiteral("Datenbankdatei wird verdichtet"));
+        // The connection's views that hide marked rows carry the tables' names; while they
+        // exist, VACUUM's copy of the indexes would find them instead of the tables.
+        QStringList shadows;
+        {
+            Statement st(c, QStringLiteral("SELECT name FROM temp.sqlite_master WHERE type = 'view'"));
+            while (st.step())
+                shadows << st.text(0);
+        }
+        for (const QString& v : std::as_const(shadows))
+            c.execScript(QStringLiteral("DROP VIEW temp.%1").arg(quoteIdent(v)));
+        if (!c.execScript(QStringLiteral("VACUUM")))
+            r.failed << QStringLiteral("Verdichten der Datenbankdatei: %1").arg(c.lastError());
+        if (!m_db.installQueryViews())
+            r.failed << QStringLiteral("Öffnen der Tabellen nach dem Verdichten: %1").arg(m_db.lastError());
+    }
+    return r;
+}
+
+} // namespace talvika
