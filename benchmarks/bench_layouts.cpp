@@ -75,6 +75,8 @@ void BM_Window3FirstScreen(benchmark::State& state)
         w.resize(900, 800);
         w.Refresh();
         benchmark::DoNotOptimize(w.grab());
+        state.counters["widgets"] = w.findChildren<QWidget*>().size();
+        state.counters["inLayout"] = w.layoutView->findChildren<QWidget*>().size();
     }
 }
 BENCHMARK(BM_Window3FirstScreen)->Unit(benchmark::kMillisecond);

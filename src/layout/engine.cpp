@@ -147,6 +147,16 @@ void positionOn(Cursor* c, const QVariant& key, const QString& tag)
 
 } // namespace
 
+namespace {
+// Only ever hidden, never shown: showing a child before its place is set makes Qt size it
+// to its contents first, for nothing (a third of the time to open a form window).
+void hideWhenEmpty(QWidget* label, const QString& caption)
+{
+    if (caption.isEmpty())
+        label->hide();
+}
+} // namespace
+
 std::function<QVariantMap(PickerRole, const QVariantMap&, QWidget*)> LayoutView::pickerOpener = openAddressPicker;
 
 LayoutView::LayoutView(const Layout& layout, const QString& memberName, QWidget* parent)
@@ -185,7 +195,7 @@ QWidget* LayoutView::create(const Member& m)
         delete w->layout();
         w->Lbl1->setWordWrap(m.wordWrap);
         w->Lbl1->setMinimumWidth(0);
-        w->Lbl1->setVisible(!m.caption.isEmpty());
+        hideWhenEmpty(w->Lbl1, m.caption);
         return w;
     }
     case MemberKind::Txt: {
@@ -201,7 +211,7 @@ QWidget* LayoutView::create(const Member& m)
         delete w->layout();
         w->Chk1->nGruppenNr = m.group;
         w->Lbl1->setWordWrap(m.wordWrap);
-        w->Lbl1->setVisible(!m.caption.isEmpty());
+        hideWhenEmpty(w->Lbl1, m.caption);
         return w;
     }
     case MemberKind::Chk: {
@@ -214,7 +224,7 @@ QWidget* LayoutView::create(const Member& m)
         auto* w = new cbolbl(m.name, m.caption, source, this);
         delete w->layout();
         w->Lbl1->setMinimumWidth(0);
-        w->Lbl1->setVisible(!m.caption.isEmpty());
+        hideWhenEmpty(w->Lbl1, m.caption);
         w->Cbo1->addItems(m.values.split(QLatin1Char(',')));
         if (m.displayCount > 0)
             w->Cbo1->setMaxVisibleItems(m.displayCount);
