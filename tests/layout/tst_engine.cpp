@@ -337,6 +337,8 @@ void TestEngine::windowCaptionsAndSharedNames()
     QCOMPARE(formWindowInfo(21)->formName, QStringLiteral("frmIndividual_13"));
     QCOMPARE(formWindowInfo(36)->formName, QStringLiteral("frmIndividual_29"));
     QCOMPARE(formWindowInfo(35)->formName, QStringLiteral("frmIndividual_35"));
+    QCOMPARE(formWindowInfo(10)->memberName, QStringLiteral("Conindividual_101"));
+    QCOMPARE(formWindowInfo(12)->memberName, QStringLiteral("Conindividual_121"));
     QVERIFY(formWindowInfo(3)->noResize && !formWindowInfo(4)->noResize);
     QVERIFY(!formWindowInfo(0) && !formWindowInfo(38));
     // No-resize windows keep the layout at its size: never narrower, so no horizontal bar.
