@@ -85,6 +85,8 @@ private Q_SLOTS:
     void init() { LayoutView::pickerOpener = m_defaultPicker; }
     void eachFormBindsWhatItsFormLists_data();
     void eachFormBindsWhatItsFormLists();
+    void everyFixedTextIsALabel_data() { eachFormBindsWhatItsFormLists_data(); }
+    void everyFixedTextIsALabel();
     void pickersAndWindows_data();
     void pickersAndWindows();
     void framesHeadingsAndPages_data();
@@ -141,6 +143,27 @@ void TestOperatorFormsB::eachFormBindsWhatItsFormLists()
     for (const Member& m : l->members)
         if (m.isCheck() && m.group != 0)
             QVERIFY2(n == 11, qPrintable(m.name));
+}
+
+void TestOperatorFormsB::everyFixedTextIsALabel()
+{
+    // Titles, notes, legends and headings: each exactly as often as the form carries it, and no other.
+    QFETCH(int, n);
+    const Layout* l = form(n);
+    QVERIFY(l);
+    QMap<QString, int> expected, actual;
+    for (const OperatorLabelRow& r : kOperatorLabelsB)
+        if (r.form == n)
+            expected[QString::fromUtf8(r.caption)] += r.count;
+    for (const Member& m : l->members)
+        if (m.kind == MemberKind::Lbl)
+            ++actual[m.caption];
+    QStringList wrong;
+    for (const QString& caption : QSet<QString>(expected.keyBegin(), expected.keyEnd()) + QSet<QString>(actual.keyBegin(), actual.keyEnd()))
+        if (expected.value(caption) != actual.value(caption))
+            wrong << QStringLiteral("„%1“: %2 statt %3").arg(caption).arg(actual.value(caption)).arg(expected.value(caption));
+    wrong.sort();
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
 
 void TestOperatorFormsB::pickersAndWindows_data()
