@@ -99,6 +99,7 @@ private Q_SLOTS:
     void kindCombosOfferTheirLists_data();
     void kindCombosOfferTheirLists();
     void form17OwnerCopyLeavesTypedFieldsAlone();
+    void tabWalksEachBlockInReadingOrder();
     void printedFormsReadBack_data();
     void printedFormsReadBack();
 
@@ -491,6 +492,32 @@ void TestOperatorFormsB::form17OwnerCopyLeavesTypedFieldsAlone()
     QCOMPARE(box("KV.STRASSE")->text(), QStringLiteral("Lindenweg 3"));  // still the project's customer
     QCOMPARE(box("=kunde_name")->text(), QStringLiteral("Musterfrau, Erika"));
     QCOMPARE(w.netDepth(), 0);
+}
+
+void TestOperatorFormsB::tabWalksEachBlockInReadingOrder()
+{
+    // Blocks side by side are walked one after the other, not line by line across both.
+    const QList<QPair<int, QStringList>> walks = {
+        {15, {"PJ.GRUNDNAME", "PJ.GRUNDSTRASSE", "PJ.GRUNDPLZ", "PJ.GRUNDORT", "PJ.GRUNDTEL", "PJ.GRUNDFAX", "PJ.GRUNDMAIL",
+              "INDI.MITTEL026", "INDI.MITTEL027", "INDI.MITTEL028", "INDI.MITTEL029"}},
+        {17, {"INDI.MITTEL012", "PJ.OBJEKTSTRASSE", "PJ.OBJEKTPLZ", "PJ.OBJEKTORT", "INDI.MITTEL065", "PJ.OBJEKTFLUR"}},
+    };
+    for (const auto& [n, bindings] : walks) {
+        Project p;
+        p.form(n);
+        FormWindow w(*formWindowInfo(n), &p.s, {});
+        w.Refresh();
+        const Layout& l = w.layoutView->layout();
+        for (int i = 0; i + 1 < bindings.size(); ++i) {
+            QWidget* from = boxNamed(w.layoutView, bindersOf(l, bindings[i]).value(0));
+            QVERIFY(from);
+            QWidget* next = from->nextInFocusChain();
+            while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+                next = next->nextInFocusChain();
+            QVERIFY2(next == boxNamed(w.layoutView, bindersOf(l, bindings[i + 1]).value(0)),
+                     qPrintable(QStringLiteral("Formular %1 nach %2").arg(n).arg(bindings[i])));
+        }
+    }
 }
 
 void TestOperatorFormsB::printedFormsReadBack_data()
