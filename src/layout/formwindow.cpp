@@ -118,6 +118,7 @@ FormWindow::FormWindow(const FormWindowInfo& info, DataSession* shared, const QS
     bodyLayout()->addWidget(conScroll);
     if (const Layout* l = layoutByName(info.layoutName)) {
         layoutView = LayoutEngine::build(*l, conScroll, info.memberName);
+        conScroll->viewport()->installEventFilter(this);
         if (info.noResize) {
             // The layout keeps its designed size: the window never gets narrower than it.
             const int w = layoutView->width() + conScroll->verticalScrollBar()->sizeHint().width() + 2 * conScroll->frameWidth();
@@ -145,10 +146,13 @@ void FormWindow::fitWidth()
         layoutView->setZoom(percent);
 }
 
-void FormWindow::resizeEvent(QResizeEvent* e)
+bool FormWindow::eventFilter(QObject* o, QEvent* e)
 {
-    frmmain::resizeEvent(e);
-    fitWidth();
+    // The viewport learns its width only once the window's layouts have run, after the
+    // window's own resize: fit the layout when the viewport itself changes.
+    if (o == conScroll->viewport() && e->type() == QEvent::Resize)
+        fitWidth();
+    return frmmain::eventFilter(o, e);
 }
 
 bool FormWindow::open(int n, DataSession* session, const QString& caption, QWidget* parent)

@@ -50,7 +50,7 @@ public:
     static bool open(int n, DataSession* session, const QString& caption, QWidget* parent = nullptr);
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void fitWidth();

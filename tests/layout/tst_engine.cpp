@@ -538,13 +538,18 @@ void TestEngine::scaledWindowsFitTheirWidth()
     w.resize(500, 600);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(w.layoutView->width() <= w.conScroll->viewport()->width());
+    // It fills the width from the first showing on, not only after a later resize.
+    auto fills = [&w] {
+        const int room = w.conScroll->viewport()->width();
+        return w.layoutView->width() <= room && w.layoutView->width() >= room * 0.97;
+    };
+    QVERIFY(fills());
     QVERIFY(w.layoutView->zoom() < 100);
     const int narrow = w.layoutView->zoom();
     w.resize(1100, 600);
     QTest::qWait(20);
     QVERIFY(w.layoutView->zoom() > narrow);
-    QVERIFY(w.layoutView->width() <= w.conScroll->viewport()->width());
+    QVERIFY(fills());
 }
 
 void TestEngine::theInstallerFollowsTheLayoutsRecord()
