@@ -16,6 +16,14 @@ constexpr double kGapMm = 1.0;
 
 QColor sectionColor() { return QColor(255, 255, 225); }
 
+bool mirrorTicked(const QVariant& text)
+{
+    QString t = text.toString();
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    return t == QLatin1String(".T.");
+}
+
 MemberParts memberParts(const Member& m)
 {
     const QRectF r = m.at.rect;

@@ -140,6 +140,8 @@ private Q_SLOTS:
     void theDateAcceptsDatesOnly();
     void aStoredValueMissingFromTheListIsShownAndKept();
     void sheetMembers();
+    void mirroredBoxFollowsItsText_data();
+    void mirroredBoxFollowsItsText();
     void theRealCustomerPickerCancelled();
     void openSelectsTheOpenersTableAgain();
     void scaledWindowsFitTheirWidth();
@@ -570,6 +572,47 @@ void TestEngine::sheetMembers()
     QVERIFY2(printed.ok, qPrintable(printed.message()));
     const QString text = pdfText(out.filePath("sheet.pdf"));
     QVERIFY(text.contains("1. Energiequelle") && text.contains("Wind") && text.contains("zwei"));
+}
+
+void TestEngine::mirroredBoxFollowsItsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("logical");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("ticked text, false slot") << ".T." << false << true;
+    QTest::newRow("trailing blanks") << ".T.       " << false << true;
+    QTest::newRow("unticked text, true slot") << ".F." << true << false;
+    QTest::newRow("empty text, true slot") << "" << true << false;
+    QTest::newRow("other text") << "ja" << true << false;
+    QTest::newRow("lower case") << ".t." << false << false;
+    QTest::newRow("leading blank") << " .T." << false << false;
+}
+
+void TestEngine::mirroredBoxFollowsItsText()
+{
+    // Screen and paper show the text field's state; showing it writes nothing back.
+    QFETCH(QString, text);
+    QFETCH(bool, logical);
+    QFETCH(bool, shown);
+    const ParseResult r = parseLayout(R"({"format": 1, "name": "conprojekte_datenblatt_9", "formName": "frmTest",
+        "record": "FM", "fmType": 11, "members": [
+          {"name": "Chk1", "kind": "chkmitstring", "caption": "netzgeführt", "bind": "FM.CHECK30", "mirror": "FM.FM_FELD14", "at": [1, 12, 15, 60, 5]}]})");
+    QVERIFY2(r.ok() && validateLayout(r.layout).isEmpty(), qPrintable(r.message()));
+    Project p;
+    p.s.openTable("FM", {}, Buffering::Table);
+    p.add("FM", {{"PJ_KNUEPF", p.pj}, {"FM_TYP", 11}, {"FM_FELD14", text}, {"CHECK30", logical}});
+    p.s.cursor("FM")->goTop();
+    const QString stored = p.s.cursor("FM")->value("FM_FELD14").toString();
+    frmmain host("frmTest", &p.s);
+    LayoutView* v = LayoutEngine::build(r.layout, new QScrollArea(host.body()));
+    host.Refresh();
+    v->Refresh();
+    QCOMPARE(boxOf(v, "Chk1")->isChecked(), shown);
+    QCOMPARE(p.s.cursor("FM")->value("CHECK30").toBool(), logical);
+    QCOMPARE(p.s.cursor("FM")->value("FM_FELD14").toString(), stored);
+    QTemporaryDir out;
+    QVERIFY(writeLayoutPdf(r.layout, p.s, out.filePath("m.pdf")).ok);
+    QCOMPARE(pdfText(out.filePath("m.pdf")).contains(QStringLiteral("✔")), shown);
 }
 
 void TestEngine::theRealCustomerPickerCancelled()
