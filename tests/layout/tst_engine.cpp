@@ -8,9 +8,11 @@
 #include "engine.h"
 #include "formwindow.h"
 #include "painter.h"
+#include "render.h"
 #include "validator.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QTimer>
 #include <QScrollArea>
@@ -140,6 +142,7 @@ private Q_SLOTS:
     void theDateAcceptsDatesOnly();
     void aStoredValueMissingFromTheListIsShownAndKept();
     void sheetMembers();
+    void frameTitlesStayInsideTheirFrame();
     void mirroredBoxFollowsItsText_data();
     void mirroredBoxFollowsItsText();
     void theRealCustomerPickerCancelled();
@@ -572,6 +575,33 @@ void TestEngine::sheetMembers()
     QVERIFY2(printed.ok, qPrintable(printed.message()));
     const QString text = pdfText(out.filePath("sheet.pdf"));
     QVERIFY(text.contains("1. Energiequelle") && text.contains("Wind") && text.contains("zwei"));
+}
+
+void TestEngine::frameTitlesStayInsideTheirFrame()
+{
+    // A frame's widget only shows its own area: nothing of the title may lie above the top line.
+    Layout l;
+    Member m;
+    m.name = QStringLiteral("Shp1");
+    m.kind = MemberKind::Shp;
+    m.border = 1;
+    m.labelCaption = QStringLiteral("1. Energiequelle der Eigenerzeugungsanlage");
+    m.labelBackColor = QColor(255, 255, 225);
+    for (double mm : {4.0, 12.0}) {
+        QImage image(int(160 * mm), int(60 * mm), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QRectF frame(10 * mm, 20 * mm, 140 * mm, 30 * mm);
+        QPainter p(&image);
+        paintStatic(p, m, l, frame, mm, QString());
+        p.end();
+        int above = 0, inside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 100)
+                    ++(y < frame.top() - 1 ? above : inside);
+        QCOMPARE(above, 0);
+        QVERIFY(inside > 0);
+    }
 }
 
 void TestEngine::mirroredBoxFollowsItsText_data()
