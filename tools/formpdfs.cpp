@@ -102,6 +102,24 @@ bool printReport(const QString& report, DataSession& s, const QString& file, QWi
     return true;
 }
 
+// A picture of the window as it opens (<base>.png) and of its whole layout (<base><suffix>.png).
+bool windowPictures(const FormWindowInfo& info, DataSession& s, const QString& base, const QString& suffix,
+                    QStringList& written)
+{
+    FormWindow w(info, &s, info.text);
+    w.resize(1000, 760);
+    w.show();
+    w.Refresh();
+    QApplication::processEvents();
+    const QString shot = base + QStringLiteral(".png");
+    const QString whole = base + suffix + QStringLiteral(".png");
+    const bool ok = w.grab().save(shot) && w.layoutView->grab().save(whole);
+    if (ok)
+        written << shot << whole;
+    w.hide();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -189,19 +207,8 @@ int main(int argc, char** argv)
         else
             ok = false;
         // The window as it opens from the catalogue, and the whole layout beneath it.
-        const FormWindowInfo* info = formWindowInfo(n);
-        FormWindow w(*info, &s, info->text);
-        w.resize(1000, 760);
-        w.show();
-        w.Refresh();
-        QApplication::processEvents();
-        const QString shot = QDir(out).filePath(QStringLiteral("individual_%1.png").arg(n));
-        const QString whole = QDir(out).filePath(QStringLiteral("individual_%1_alle_seiten.png").arg(n));
-        if (w.grab().save(shot) && w.layoutView->grab().save(whole))
-            written << shot << whole;
-        else
-            ok = false;
-        w.hide();
+        ok = windowPictures(*formWindowInfo(n), s, QDir(out).filePath(QStringLiteral("individual_%1").arg(n)),
+                            QStringLiteral("_alle_seiten"), written) && ok;
     }
     // The data sheets, each on its own record as page 6 positions it.
     Cursor* fm = s.cursor(QStringLiteral("FM"));
@@ -233,18 +240,8 @@ int main(int argc, char** argv)
         info.memberName = l->name;
         info.layoutName = l->name;
         info.noResize = l->noResize;
-        FormWindow w(info, &s, info.text);
-        w.resize(1000, 760);
-        w.show();
-        w.Refresh();
-        QApplication::processEvents();
-        const QString shot = QDir(out).filePath(QStringLiteral("datenblatt_%1.png").arg(n));
-        const QString whole = QDir(out).filePath(QStringLiteral("datenblatt_%1_ganz.png").arg(n));
-        if (w.grab().save(shot) && w.layoutView->grab().save(whole))
-            written << shot << whole;
-        else
-            ok = false;
-        w.hide();
+        ok = windowPictures(info, s, QDir(out).filePath(QStringLiteral("datenblatt_%1").arg(n)), QStringLiteral("_ganz"),
+                            written) && ok;
     }
     fm->locate([project](const RowRef& r) {
         return r.value(QStringLiteral("PJ_KNUEPF")).toInt() == project && r.value(QStringLiteral("FM_TYP")).toInt() == 1;
