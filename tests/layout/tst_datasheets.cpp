@@ -5,6 +5,7 @@
 #include "testapp.h"
 
 #include "engine.h"
+#include "formwindow.h"
 #include "frmmain.h"
 #include "painter.h"
 #include "validator.h"
@@ -118,6 +119,8 @@ private Q_SLOTS:
     void theFormulaPicturesLoad();
     void aPrintedSheetShowsWhatWasTyped_data() { eachSheetBindsExactlyItsSlots_data(); }
     void aPrintedSheetShowsWhatWasTyped();
+    void theWindowShowsTheTitleAndEveryInputIsEditable_data() { eachSheetBindsExactlyItsSlots_data(); }
+    void theWindowShowsTheTitleAndEveryInputIsEditable();
     void sheetOneMirrorsItsInverterBoxes();
     void cellsTakeNoMoreThanTheirSlotHolds();
 };
@@ -322,6 +325,37 @@ void TestDatasheets::aPrintedSheetShowsWhatWasTyped()
     if (slips.count(n))
         for (const QString& s : slips.at(n))
             QVERIFY2(flat.contains(s), qPrintable(s));
+}
+
+void TestDatasheets::theWindowShowsTheTitleAndEveryInputIsEditable()
+{
+    QFETCH(int, n);
+    const Layout& l = *sheet(n);
+    SheetRecord r(n, {{"FM_FELD01", "Wert"}});
+    FormWindowInfo info;
+    info.text = l.header;
+    info.formName = l.formName;
+    info.memberName = l.name;
+    info.layoutName = l.name;
+    info.noResize = l.noResize;
+    FormWindow w(info, &r.s, info.text);
+    w.Refresh();
+    QCOMPARE(w.lblHeader->text(), l.header);
+    QVERIFY(w.layoutView);
+    for (const Member& m : l.members) {
+        if (!m.isBound())
+            continue;
+        QWidget* c = w.layoutView->control(m.name);
+        QVERIFY2(c, qPrintable(m.name));
+        QWidget* input = qobject_cast<txtlbl*>(c) ? qobject_cast<txtlbl*>(c)->Txt1
+                         : qobject_cast<chklbl*>(c) ? static_cast<QWidget*>(qobject_cast<chklbl*>(c)->Chk1)
+                                                    : c;
+        QVERIFY2(input->isEnabled() && input->focusPolicy() & Qt::TabFocus, qPrintable(m.name));
+    }
+    const Member* first = byBinding(l, "FM_FELD01");
+    QWidget* c = w.layoutView->control(first->name);
+    txt* box = qobject_cast<txtlbl*>(c) ? qobject_cast<txtlbl*>(c)->Txt1 : qobject_cast<txt*>(c);
+    QCOMPARE(box->text(), QStringLiteral("Wert"));  // the sheet's own record, not another project's
 }
 
 void TestDatasheets::sheetOneMirrorsItsInverterBoxes()
