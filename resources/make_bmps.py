@@ -552,91 +552,10 @@ def make_ico():
         f.write(data)
 
 
-# 16 x 16 glyphs, drawn pixel by pixel ('#' black, '+' blue, '.' white)
-COS_PHI = [
-    "................",
-    "................",
-    ".............+..",
-    ".............+..",
-    ".............+..",
-    "............+++.",
-    "##.###.###.+.+.+",
-    "#..#.#.#...+.+.+",
-    "#..#.#.###.+.+.+",
-    "#..#.#...#.+.+.+",
-    "##.###.###..+++.",
-    ".............+..",
-    ".............+..",
-    ".............+..",
-    "................",
-    "................",
-]
-
-E_GLYPH = [
-    "................",
-    "................",
-    "...#########....",
-    "...#########....",
-    "...###..........",
-    "...###..........",
-    "...###..........",
-    "...########.....",
-    "...########.....",
-    "...###..........",
-    "...###..........",
-    "...###..........",
-    "...#########....",
-    "...#########....",
-    "................",
-    "................",
-]
-
-N_GLYPH = [
-    "................",
-    "................",
-    "..###.....###...",
-    "..####....###...",
-    "..#####...###...",
-    "..######..###...",
-    "..###.###.###...",
-    "..###..######...",
-    "..###...#####...",
-    "..###....####...",
-    "..###.....###...",
-    "..###.....###...",
-    "..###.....###...",
-    "..###.....###...",
-    "................",
-    "................",
-]
-
-
-def glyph(rows):
-    colours = {"#": (0, 0, 0), "+": (0, 64, 192), ".": (255, 255, 255)}
-    im = Image.new("RGB", (16, 16))
-    px = im.load()
-    for y, row in enumerate(rows):
-        assert len(row) == 16, row
-        for x, ch in enumerate(row):
-            px[x, y] = colours[ch]
-    return im
-
-
 def make_bmps():
-    glyph(COS_PHI).save(out("cos.bmp"), "BMP")
-    glyph(E_GLYPH).save(out("e.bmp"), "BMP")
-    glyph(N_GLYPH).save(out("n.bmp"), "BMP")
-    save_bmp(tango(16, "actions", "document-new"), "d_neu.bmp")
-    # gradient square: dark blue at the top left to white, with a grey frame
-    im = Image.new("RGB", (16, 16), (255, 255, 255))
-    px = im.load()
-    for y in range(1, 15):
-        for x in range(1, 15):
-            t = (x + y - 2) / 26
-            px[x, y] = (int(20 + 235 * t), int(60 + 195 * t), int(160 + 95 * t))
-    d = ImageDraw.Draw(im)
-    d.rectangle((0, 0, 15, 15), outline=(96, 96, 96))
-    im.save(out("grad.bmp"), "BMP")
+    # the formula symbols of the data sheets are drawn without libraries, by a script of their own
+    import make_formula_bmps
+    make_formula_bmps.main()
 
 
 def main():

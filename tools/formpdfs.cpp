@@ -1,5 +1,6 @@
 // Writes every report that exists for a sample project, one PDF each named after the report
-// (INDIVIDUAL_2.pdf, INDIVIDUAL_3.pdf, PJ_AUFWAND.pdf ...), and a picture of each form window,
+// (INDIVIDUAL_2.pdf, INDIVIDUAL_3.pdf, DATENBLATT_1.pdf ... DATENBLATT_8.pdf, PJ_AUFWAND.pdf ...),
+// and a picture of each form window and data sheet window,
 // for a human look and for checks from outside the tests (scripts/form-pdfs.sh):
 //   formpdfs <folder>     (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
 // The project lives in a temporary data folder. Every slot a layout binds holds a value that
@@ -9,6 +10,7 @@
 #include "frmprojekte.h"
 #include "oapp.h"
 #include "oprint.h"
+#include "painter.h"
 #include "reports.h"
 
 #include <QApplication>
@@ -71,8 +73,13 @@ void fillSlots(const Layout& l, Cursor* record, Cursor* project)
             groups.insert(m.group);
         }
         c->replace(f->name, sampleValue(m, *f));
+        if (!m.mirrorField.isEmpty())
+            c->replace(m.mirrorField.section(QLatin1Char('.'), 1), QStringLiteral(".T."));
     }
 }
+
+// The layout of data sheet n, when its file exists.
+const Layout* sheetLayout(int n) { return layoutByName(QStringLiteral("conprojekte_datenblatt_%1").arg(n)); }
 
 bool printReport(const QString& report, DataSession& s, const QString& file, QWidget* parent)
 {
@@ -93,6 +100,24 @@ bool printReport(const QString& report, DataSession& s, const QString& file, QWi
         return false;
     }
     return true;
+}
+
+// A picture of the window as it opens (<base>.png) and of its whole layout (<base><suffix>.png).
+bool windowPictures(const FormWindowInfo& info, DataSession& s, const QString& base, const QString& suffix,
+                    QStringList& written)
+{
+    FormWindow w(info, &s, info.text);
+    w.resize(1000, 760);
+    w.show();
+    w.Refresh();
+    QApplication::processEvents();
+    const QString shot = base + QStringLiteral(".png");
+    const QString whole = base + suffix + QStringLiteral(".png");
+    const bool ok = w.grab().save(shot) && w.layoutView->grab().save(whole);
+    if (ok)
+        written << shot << whole;
+    w.hide();
+    return ok;
 }
 
 } // namespace
@@ -144,6 +169,17 @@ int main(int argc, char** argv)
             addRow(s, QStringLiteral("KVWERT"), item);
         }
         Cursor* pj = s.cursor(QStringLiteral("PJ"));
+        // The main record with every sheet ticked, and one record per sheet.
+        addRow(s, QStringLiteral("FM"), {{"PJ_KNUEPF", project}, {"FM_TYP", 1}});
+        for (int n = 1; n <= 8; ++n)
+            if (const Layout* l = sheetLayout(n)) {
+                s.cursor(QStringLiteral("FM"))->replace(QStringLiteral("CHECK%1").arg(n + 15), true);
+                addRow(s, QStringLiteral("FM"), {{"PJ_KNUEPF", project}, {"FM_TYP", 10 + n}});
+                fillSlots(*l, s.cursor(QStringLiteral("FM")), pj);
+                s.cursor(QStringLiteral("FM"))->locate([project](const RowRef& r) {
+                    return r.value(QStringLiteral("PJ_KNUEPF")).toInt() == project && r.value(QStringLiteral("FM_TYP")).toInt() == 1;
+                });
+            }
         for (int n : forms) {
             addRow(s, QStringLiteral("INDI"), {{"ID_PROJ", project}, {"ID_FORM", n}, {"ID_INST", inst}});
             const Layout* l = layoutByName(formWindowInfo(n)->layoutName);
@@ -171,20 +207,45 @@ int main(int argc, char** argv)
         else
             ok = false;
         // The window as it opens from the catalogue, and the whole layout beneath it.
-        const FormWindowInfo* info = formWindowInfo(n);
-        FormWindow w(*info, &s, info->text);
-        w.resize(1000, 760);
-        w.show();
-        w.Refresh();
-        QApplication::processEvents();
-        const QString shot = QDir(out).filePath(QStringLiteral("individual_%1.png").arg(n));
-        const QString whole = QDir(out).filePath(QStringLiteral("individual_%1_alle_seiten.png").arg(n));
-        if (w.grab().save(shot) && w.layoutView->grab().save(whole))
-            written << shot << whole;
+        ok = windowPictures(*formWindowInfo(n), s, QDir(out).filePath(QStringLiteral("individual_%1").arg(n)),
+                            QStringLiteral("_alle_seiten"), written) && ok;
+    }
+    // The data sheets, each on its own record as page 6 positions it.
+    Cursor* fm = s.cursor(QStringLiteral("FM"));
+    for (int n = 1; n <= 8; ++n) {
+        const Layout* l = sheetLayout(n);
+        if (!l || !fm->locate([project, n](const RowRef& r) {
+                return r.value(QStringLiteral("PJ_KNUEPF")).toInt() == project && r.value(QStringLiteral("FM_TYP")).toInt() == 10 + n;
+            }))
+            continue;
+        s.select(QStringLiteral("FM"));
+        const QString report = QStringLiteral("DATENBLATT_%1").arg(n);
+        const QString file = QDir(out).filePath(report + QStringLiteral(".pdf"));
+        bool printed = false;
+        if (ReportRegistry::find(report)) {
+            printed = printReport(report, s, file, &f);
+        } else {
+            const PaintResult r = writeLayoutPdf(*l, s, file);
+            printed = r.ok;
+            if (!r.ok)
+                std::fprintf(stderr, "%s: %s\n", qPrintable(report), qPrintable(r.message()));
+        }
+        if (printed)
+            written << file;
         else
             ok = false;
-        w.hide();
+        FormWindowInfo info;
+        info.text = l->header;
+        info.formName = l->formName;
+        info.memberName = l->name;
+        info.layoutName = l->name;
+        info.noResize = l->noResize;
+        ok = windowPictures(info, s, QDir(out).filePath(QStringLiteral("datenblatt_%1").arg(n)), QStringLiteral("_ganz"),
+                            written) && ok;
     }
+    fm->locate([project](const RowRef& r) {
+        return r.value(QStringLiteral("PJ_KNUEPF")).toInt() == project && r.value(QStringLiteral("FM_TYP")).toInt() == 1;
+    });
     f.pgfMain->setCurrentIndex(3);  // the cost items' view of the project
     s.select(QStringLiteral("vKVWert"));
     const QString aufwand = QDir(out).filePath(QStringLiteral("PJ_AUFWAND.pdf"));

@@ -47,7 +47,7 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
     FillGridKunden();
     auto* b1 = new QHBoxLayout;
     newDeleteButtons(p1, b1, cmdNeu1, cmdDelete1, QStringLiteral("1"));
-    cmdVCard1 = new cmd(QStringLiteral("cmdVCard1"), QStringLiteral("vCard-Import"), QStringLiteral("d_neu.bmp"), p1);
+    cmdVCard1 = new cmd(QStringLiteral("cmdVCard1"), QStringLiteral("vCard-Import"), QStringLiteral("neu.png"), p1);
     cmdVCard1->nEdStatus = 2;
     b1->addWidget(cmdVCard1);
     b1->addStretch();
@@ -101,7 +101,7 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
     g2->addWidget(anschrift, 2, 1);
     g2->addWidget(komm, 3, 0, 1, 2);
     auto* b2 = new QHBoxLayout;
-    cmdVCard2 = new cmd(QStringLiteral("cmdVCard2"), QStringLiteral("vCard-Import"), QStringLiteral("d_neu.bmp"), p2);
+    cmdVCard2 = new cmd(QStringLiteral("cmdVCard2"), QStringLiteral("vCard-Import"), QStringLiteral("neu.png"), p2);
     cmdVCard2->nEdStatus = 2;
     b2->addWidget(cmdVCard2);
     newDeleteButtons(p2, b2, cmdNeu2, cmdDelete2, QStringLiteral("2"));

@@ -251,7 +251,7 @@ void MainWindow::createMenu()
     extras->setObjectName(QStringLiteral("padExtras"));
     formAction(extras, QStringLiteral("barBenutzer"), QStringLiteral("Profile / &Benutzer"), QStringLiteral("profil.png"), QStringLiteral("frmBenutzer"));
     formAction(extras, QStringLiteral("barReo"), QStringLiteral("&Reorganisation"), QStringLiteral("reo.png"), QStringLiteral("frmReo"));
-    addAction(extras, QStringLiteral("barFremd"), QStringLiteral("Import aus &Fremdanwendung"), QStringLiteral("d_neu.bmp"),
+    addAction(extras, QStringLiteral("barFremd"), QStringLiteral("Import aus &Fremdanwendung"), QStringLiteral("neu.png"),
               [this] { goApp->FremdDatenImport(this); });
     QAction* alt = addAction(extras, QStringLiteral("barAlt"), QStringLiteral("&Import aus Talvika 4.0"), QStringLiteral("copy.png"),
                              [this] { importRelease40(); });
@@ -268,7 +268,7 @@ void MainWindow::createMenu()
     for (int i = 0; i < docs.size(); ++i) {
         if (i == 3)
             guidelines->addSeparator();
-        addAction(guidelines, QStringLiteral("barRichtlinie%1").arg(i + 1), docs[i], QStringLiteral("e.bmp"),
+        addAction(guidelines, QStringLiteral("barRichtlinie%1").arg(i + 1), docs[i], QStringLiteral("word.gif"),
                   [i] { goApp->ZeigeRichtlinie(i + 1); });
     }
     extras->addSeparator();

@@ -16,6 +16,14 @@ constexpr double kGapMm = 1.0;
 
 QColor sectionColor() { return QColor(255, 255, 225); }
 
+bool mirrorTicked(const QVariant& text)
+{
+    QString t = text.toString();
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    return t == QLatin1String(".T.");
+}
+
 MemberParts memberParts(const Member& m)
 {
     const QRectF r = m.at.rect;
@@ -136,13 +144,14 @@ void paintStatic(QPainter& p, const Member& m, const Layout& layout, const QRect
             p.drawRect(r);
         }
         if (!m.labelCaption.isEmpty()) {
-            // The title sits on the top line, on its own background.
+            // The title hangs from the top line inside the frame, on its own background, so a
+            // frame's widget shows all of it; measured on the device it is drawn on.
             QFont f = memberFont(m, layout, fontScale);
             f.setBold(true);
             p.setFont(f);
-            const QFontMetricsF fm(f);
-            const QRectF title(r.left() + 2 * mm, r.top() - fm.height() / 2, fm.horizontalAdvance(m.labelCaption) + 2 * mm,
-                               fm.height());
+            const QFontMetricsF fm(f, p.device());
+            const QRectF title(r.left() + 2 * mm, r.top() + inset, fm.horizontalAdvance(m.labelCaption) + 2 * mm,
+                               fm.height() + 0.4 * mm);
             p.setPen(Qt::NoPen);
             p.setBrush(m.labelBackColor.value_or(sectionColor()));
             p.drawRect(title);

@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QRectF>
+#include <QVariant>
 
 class QPainter;
 
@@ -35,6 +36,11 @@ void paintStatic(QPainter& p, const Member& m, const Layout& layout, const QRect
                  const QString& caption);
 // The mark of a ticked box, drawn as the check-mark character so a reader of the PDF finds it.
 void paintCheck(QPainter& p, const QRectF& box, bool ticked, double mm);
+
+// Whether a mirrored check box shows ticked: its text field holds ".T." (trailing blanks
+// ignored); ".F.", any other text and an empty field show it unticked, whatever its
+// logical slot holds.
+bool mirrorTicked(const QVariant& text);
 
 // The frame colour of sections.
 QColor sectionColor();

@@ -8,9 +8,11 @@
 #include "engine.h"
 #include "formwindow.h"
 #include "painter.h"
+#include "render.h"
 #include "validator.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QTimer>
 #include <QScrollArea>
@@ -49,6 +51,9 @@ private Q_SLOTS:
     void theDateAcceptsDatesOnly();
     void aStoredValueMissingFromTheListIsShownAndKept();
     void sheetMembers();
+    void frameTitlesStayInsideTheirFrame();
+    void mirroredBoxFollowsItsText_data();
+    void mirroredBoxFollowsItsText();
     void theRealCustomerPickerCancelled();
     void openSelectsTheOpenersTableAgain();
     void scaledWindowsFitTheirWidth();
@@ -481,6 +486,74 @@ void TestEngine::sheetMembers()
     QVERIFY2(printed.ok, qPrintable(printed.message()));
     const QString text = pdfText(out.filePath("sheet.pdf"));
     QVERIFY(text.contains("1. Energiequelle") && text.contains("Wind") && text.contains("zwei"));
+}
+
+void TestEngine::frameTitlesStayInsideTheirFrame()
+{
+    // A frame's widget only shows its own area: nothing of the title may lie above the top line.
+    Layout l;
+    Member m;
+    m.name = QStringLiteral("Shp1");
+    m.kind = MemberKind::Shp;
+    m.border = 1;
+    m.labelCaption = QStringLiteral("1. Energiequelle der Eigenerzeugungsanlage");
+    m.labelBackColor = QColor(255, 255, 225);
+    for (double mm : {4.0, 12.0}) {
+        QImage image(int(160 * mm), int(60 * mm), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QRectF frame(10 * mm, 20 * mm, 140 * mm, 30 * mm);
+        QPainter p(&image);
+        paintStatic(p, m, l, frame, mm, QString());
+        p.end();
+        int above = 0, inside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 100)
+                    ++(y < frame.top() - 1 ? above : inside);
+        QCOMPARE(above, 0);
+        QVERIFY(inside > 0);
+    }
+}
+
+void TestEngine::mirroredBoxFollowsItsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("logical");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("ticked text, false slot") << ".T." << false << true;
+    QTest::newRow("trailing blanks") << ".T.       " << false << true;
+    QTest::newRow("unticked text, true slot") << ".F." << true << false;
+    QTest::newRow("empty text, true slot") << "" << true << false;
+    QTest::newRow("other text") << "ja" << true << false;
+    QTest::newRow("lower case") << ".t." << false << false;
+    QTest::newRow("leading blank") << " .T." << false << false;
+}
+
+void TestEngine::mirroredBoxFollowsItsText()
+{
+    // Screen and paper show the text field's state; showing it writes nothing back.
+    QFETCH(QString, text);
+    QFETCH(bool, logical);
+    QFETCH(bool, shown);
+    const ParseResult r = parseLayout(R"({"format": 1, "name": "conprojekte_datenblatt_9", "formName": "frmTest",
+        "record": "FM", "fmType": 11, "members": [
+          {"name": "Chk1", "kind": "chkmitstring", "caption": "netzgeführt", "bind": "FM.CHECK30", "mirror": "FM.FM_FELD14", "at": [1, 12, 15, 60, 5]}]})");
+    QVERIFY2(r.ok() && validateLayout(r.layout).isEmpty(), qPrintable(r.message()));
+    Project p;
+    p.s.openTable("FM", {}, Buffering::Table);
+    p.add("FM", {{"PJ_KNUEPF", p.pj}, {"FM_TYP", 11}, {"FM_FELD14", text}, {"CHECK30", logical}});
+    p.s.cursor("FM")->goTop();
+    const QString stored = p.s.cursor("FM")->value("FM_FELD14").toString();
+    frmmain host("frmTest", &p.s);
+    LayoutView* v = LayoutEngine::build(r.layout, new QScrollArea(host.body()));
+    host.Refresh();
+    v->Refresh();
+    QCOMPARE(boxOf(v, "Chk1")->isChecked(), shown);
+    QCOMPARE(p.s.cursor("FM")->value("CHECK30").toBool(), logical);
+    QCOMPARE(p.s.cursor("FM")->value("FM_FELD14").toString(), stored);
+    QTemporaryDir out;
+    QVERIFY(writeLayoutPdf(r.layout, p.s, out.filePath("m.pdf")).ok);
+    QCOMPARE(pdfText(out.filePath("m.pdf")).contains(QStringLiteral("✔")), shown);
 }
 
 void TestEngine::theRealCustomerPickerCancelled()
