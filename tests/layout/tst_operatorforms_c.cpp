@@ -1,0 +1,318 @@
+// Operator forms 6, 16, 18, 19, 20, 24 and 25 on a real database: each layout binds exactly
+// its form's fields with their captions and carries its pickers; the behaviour these forms
+// add (meter-table groups per row, the option group, the landowner copy, a field bound
+// twice); and each form's PDF read back as text.
+#include "layoutproject.h"
+#include "slots_operator_c.h"
+
+#include "computed.h"
+#include "formwindow.h"
+#include "layout.h"
+#include "painter.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace talvika;
+using talvika::test::boxOf;
+using talvika::test::pdfText;
+using talvika::test::Project;
+using talvika::test::textOf;
+using talvika::test::type;
+
+namespace {
+
+QList<int> forms()
+{
+    QList<int> out;
+    for (const BindingRow& r : kOperatorBindingsC)
+        if (!out.contains(r.layout))
+            out << r.layout;
+    return out;
+}
+
+// One data row per form of the tables.
+void formRows()
+{
+    QTest::addColumn<int>("n");
+    for (int n : forms())
+        QTest::addRow("form %d", n) << n;
+}
+
+const Layout* layoutOf(int n) { return layoutByName(QStringLiteral("conindividual_%1").arg(n)); }
+
+QString kindWord(MemberKind k)
+{
+    switch (k) {
+    case MemberKind::Chklbl:
+    case MemberKind::Chk: return QStringLiteral("check");
+    case MemberKind::Txtlbl:
+    case MemberKind::Txt: return QStringLiteral("text");
+    case MemberKind::Cbolbl:
+    case MemberKind::Cbo: return QStringLiteral("combo");
+    case MemberKind::Edt: return QStringLiteral("memo");
+    case MemberKind::Opg: return QStringLiteral("option");
+    default: return kindName(k);
+    }
+}
+
+QString line(const QString& binding, const QString& kind, const QString& caption)
+{
+    return binding + QStringLiteral(" | ") + kind + QStringLiteral(" | „") + caption + QStringLiteral("“");
+}
+
+// The table's rows of form n, runs expanded, one line per binding.
+QStringList expectedBindings(int n)
+{
+    QStringList out;
+    for (const BindingRow& r : kOperatorBindingsC) {
+        if (r.layout != n)
+            continue;
+        const QString binding = QString::fromLatin1(r.binding);
+        if (r.last == 0) {
+            out << line(binding, QString::fromLatin1(r.kind), QString::fromUtf8(r.caption));
+            continue;
+        }
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(.*\\D)(\\d{3})$")).match(binding);
+        for (int i = m.captured(2).toInt(); i <= r.last; ++i)
+            out << line(m.captured(1) + QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), QString::fromLatin1(r.kind),
+                        QString::fromUtf8(r.caption));
+    }
+    out.sort();
+    return out;
+}
+
+// The first member of layout n bound to the binding.
+QString boundTo(int n, const char* binding)
+{
+    for (const Member& m : layoutOf(n)->members)
+        if (m.binding == QLatin1String(binding))
+            return m.name;
+    return QStringLiteral("<nothing bound to %1>").arg(QLatin1String(binding));
+}
+
+QStringList boundMembers(const Layout& l)
+{
+    QStringList out;
+    for (const Member& m : l.members)
+        if (m.isBound())
+            out << line(m.binding, kindWord(m.kind), m.caption);
+    out.sort();
+    return out;
+}
+
+QStringList missingFrom(const QStringList& a, const QStringList& b)
+{
+    QStringList out = a;
+    for (const QString& s : b)
+        out.removeOne(s);
+    return out;
+}
+
+} // namespace
+
+class TestOperatorFormsC : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { m_defaultPicker = LayoutView::pickerOpener; }
+    void init() { LayoutView::pickerOpener = m_defaultPicker; }
+    void bindingsAreTheFormsFields_data();
+    void bindingsAreTheFormsFields();
+    void pickersAndWindows_data();
+    void pickersAndWindows();
+    void form6MeterGroupsWorkPerRow();
+    void form6OwnerTownBoxesShowOneValue();
+    void printsWhatWasEntered_data();
+    void printsWhatWasEntered();
+
+private:
+    std::function<QVariantMap(PickerRole, const QVariantMap&, QWidget*)> m_defaultPicker;
+};
+
+void TestOperatorFormsC::bindingsAreTheFormsFields_data() { formRows(); }
+
+void TestOperatorFormsC::bindingsAreTheFormsFields()
+{
+    QFETCH(int, n);
+    const Layout* l = layoutOf(n);
+    QVERIFY(l);
+    const QStringList expected = expectedBindings(n);
+    const QStringList actual = boundMembers(*l);
+    QVERIFY2(actual == expected, qPrintable(QStringLiteral("missing:\n  %1\nunexpected:\n  %2")
+                                                .arg(missingFrom(expected, actual).join(QStringLiteral("\n  ")),
+                                                     missingFrom(actual, expected).join(QStringLiteral("\n  ")))));
+    // Only the fields of the customer, grid operator and installer and the joined texts are display only.
+    for (const Member& m : l->members) {
+        if (!m.isBound())
+            continue;
+        const bool shown = m.isComputed() || QStringList({"KV", "KP", "INST"}).contains(m.bindingTable());
+        QVERIFY2((m.edStatus.value_or(1) < 0) == shown, qPrintable(m.name));
+        // Check-box groups belong to form 6's meter table alone.
+        if (n != 6)
+            QVERIFY2(m.group == 0, qPrintable(m.name));
+    }
+}
+
+void TestOperatorFormsC::pickersAndWindows_data() { formRows(); }
+
+void TestOperatorFormsC::pickersAndWindows()
+{
+    QFETCH(int, n);
+    const Layout* l = layoutOf(n);
+    QVERIFY(l);
+    QStringList expected, actual;
+    for (const PickerRow& r : kOperatorPickersC)
+        if (r.layout == n)
+            expected << QStringLiteral("%1 %2 „%3“ %4").arg(r.member, r.picker, QString::fromUtf8(r.caption), r.tabStop ? "Tab" : "ohne Tab");
+    const QHash<PickerRole, QString> pictures = {{PickerRole::Customer, "people_kunden16.png"},
+                                                 {PickerRole::GridOperator, "people_sonstige16.png"},
+                                                 {PickerRole::Installer, "bob_klein.png"},
+                                                 {PickerRole::Landowner, "people_kunden16.png"}};
+    for (const Member& m : l->members) {
+        if (m.kind != MemberKind::Cmd)
+            continue;
+        actual << QStringLiteral("%1 %2 „%3“ %4").arg(m.name, pickerName(m.picker), m.caption, m.tabStop ? "Tab" : "ohne Tab");
+        QCOMPARE(m.picture, pictures.value(m.picker));
+    }
+    expected.sort();
+    actual.sort();
+    QCOMPARE(actual, expected);
+    // Untabbed buttons are left out of the Tab walk.
+    for (const Member* m : l->tabSequence())
+        QVERIFY2(m->tabStop, qPrintable(m->name));
+    const FormWindowInfo* info = formWindowInfo(n);
+    QVERIFY(info);
+    QCOMPARE(l->formName, info->formName);
+    QCOMPARE(info->formName, n >= 17 ? QStringLiteral("frmIndividual_13") : QStringLiteral("frmIndividual_%1").arg(n));
+    QCOMPARE(l->catalogue, n);
+    QVERIFY(!l->noResize && !info->noResize);
+}
+
+void TestOperatorFormsC::form6MeterGroupsWorkPerRow()
+{
+    Project p;
+    p.form(6);
+    FormWindow w(*formWindowInfo(6), &p.s, {});
+    w.Refresh();
+    auto click = [&](int slot) {
+        chk* box = boxOf(w.layoutView, QStringLiteral("Chklbl%1").arg(slot));
+        QVERIFY2(box, qPrintable(QString::number(slot)));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, 4));
+    };
+    auto on = [&](int slot) { return p.indi(QStringLiteral("LOG%1").arg(slot, 3, 10, QLatin1Char('0'))).toBool(); };
+    // Row 2, columns 1 to 7: one choice; the other rows keep theirs.
+    click(22);  // row 1 column 1
+    click(54);  // row 3 column 1
+    click(40);  // row 2 column 3
+    click(42);  // row 2 column 5
+    QVERIFY(!on(40) && on(42) && on(22) && on(54));
+    // Row 1, columns 14 to 16; row 4, columns 9 and 10.
+    click(35);
+    click(37);
+    QVERIFY(!on(35) && on(37));
+    click(78);
+    click(79);
+    QVERIFY(!on(78) && on(79));
+    // Columns 8 and 11 stand alone and clear nothing.
+    click(29);
+    click(32);
+    QVERIFY(on(29) && on(32) && on(22) && on(37));
+    // Columns 12 and 13 are a pair of their own; clearing the ticked box leaves the pair clear.
+    click(33);
+    click(34);
+    QVERIFY(!on(33) && on(34));
+    click(34);
+    QVERIFY(!on(33) && !on(34) && on(37));
+    QVERIFY(!boxOf(w.layoutView, QStringLiteral("Chklbl40"))->isChecked());
+    // Everything outside the meter table is independent.
+    for (int slot : {1, 2, 3, 4, 5, 15, 87, 16, 21, 86})
+        click(slot);
+    for (int slot : {1, 2, 3, 4, 5, 15, 87, 16, 21, 86})
+        QVERIFY2(on(slot), qPrintable(QString::number(slot)));
+}
+
+void TestOperatorFormsC::form6OwnerTownBoxesShowOneValue()
+{
+    Project p;
+    p.form(6);
+    FormWindow w(*formWindowInfo(6), &p.s, {});
+    w.Refresh();
+    type(w.layoutView->findChild<txtlbl*>("Txtlbl2")->Txt1, QStringLiteral("Eigenort"));
+    QCOMPARE(textOf(w.layoutView, "Txtlbl31"), QStringLiteral("Eigenort"));
+    type(w.layoutView->findChild<txtlbl*>("Txtlbl31")->Txt1, QStringLiteral("Neuort"));
+    QCOMPARE(textOf(w.layoutView, "Txtlbl2"), QStringLiteral("Neuort"));
+    QCOMPARE(p.s.cursor("PJ")->value("GRUNDORT").toString(), QStringLiteral("Neuort"));
+    // The further address keeps its own town.
+    QCOMPARE(p.indi("MITTEL020").toString(), QString());
+    // No customer linked: the joined boxes keep their separators.
+    p.s.cursor("KV")->goEof();
+    w.Refresh();
+    QCOMPARE(textOf(w.layoutView, boundTo(6, "=kunde_name")), QStringLiteral(", "));
+    QCOMPARE(textOf(w.layoutView, boundTo(6, "=kunde_tel_fax_mail")), QStringLiteral(",,"));
+}
+
+void TestOperatorFormsC::printsWhatWasEntered_data() { formRows(); }
+
+// Every text slot and project field holds a value that names it, every box is ticked, every
+// combo holds its last item; the PDF shows all of them and the linked customer and installer.
+void TestOperatorFormsC::printsWhatWasEntered()
+{
+    QFETCH(int, n);
+    Project p;
+    p.form(n, p.inst);
+    p.s.cursor("INST")->seek(p.inst, "IN_KNUEPF");
+    p.s.cursor("KV")->replaceAll({{"NAMEFIRMA", "Musterbau KG"}, {"GEBURTSTAG", QDate(1971, 5, 6)}, {"REGISTER", "HRB 77"}});
+    p.s.cursor("INST")->replaceAll({{"TEL", "07 31"}, {"FAX", "07 32"}, {"MAIL", "blitz@example.de"}});
+    const Layout* l = layoutOf(n);
+    QVERIFY(l);
+    QStringList expected;
+    int ticks = 0;
+    for (const Member& m : l->members) {
+        if (!m.isBound())
+            continue;
+        const QString table = m.bindingTable();
+        const QString field = m.bindingField();
+        if (m.isCheck()) {
+            p.s.cursor("INDI")->replace(field, true);
+            ++ticks;
+        } else if (m.kind == MemberKind::Opg) {
+            p.s.cursor("INDI")->replace(field, int(m.options.size()));
+            expected << m.options;
+        } else if (m.kind == MemberKind::Cbolbl || m.kind == MemberKind::Cbo) {
+            const QString last = m.values.section(QLatin1Char(','), -1);
+            p.s.cursor("INDI")->replace(field, last);
+        } else if (table == QLatin1String("INDI") || table == QLatin1String("PJ")) {
+            Cursor* c = p.s.cursor(table);
+            const FieldDef* f = tableDef(c->sourceName())->field(field);
+            QVERIFY(f);
+            if (f->type == FieldType::Date) {
+                c->replace(field, QDate(2027, 3, 15));
+                expected << QStringLiteral("15.03.2027");
+            } else {
+                const QString value = f->width > 0 ? field.left(f->width) : field;
+                c->replace(field, value);
+                expected << value;
+            }
+        } else if (m.isComputed()) {
+            expected << computedText(m.binding.mid(1), p.s);
+        } else {
+            const QString shown = p.s.cursor(table)->value(field).toString();
+            if (!shown.isEmpty() && !shown.contains(QLatin1Char('-')))
+                expected << shown;
+        }
+    }
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("INDIVIDUAL_%1.pdf").arg(n));
+    const PaintResult r = writeLayoutPdf(*l, p.s, pdf);
+    QVERIFY2(r.ok, qPrintable(r.message()));
+    QCOMPARE(r.pages, l->pages);
+    const QString text = pdfText(pdf);
+    for (const QString& e : expected)
+        QVERIFY2(text.contains(e), qPrintable(e));
+    QCOMPARE(text.count(QStringLiteral("✔")), ticks);
+}
+
+QTEST_MAIN(TestOperatorFormsC)
+#include "tst_operatorforms_c.moc"
