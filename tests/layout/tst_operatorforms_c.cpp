@@ -124,6 +124,7 @@ private Q_SLOTS:
     void pickersAndWindows();
     void form6MeterGroupsWorkPerRow();
     void form6OwnerTownBoxesShowOneValue();
+    void form16OptionGroupStoresTheButtonsNumber();
     void printsWhatWasEntered_data();
     void printsWhatWasEntered();
 
@@ -251,6 +252,41 @@ void TestOperatorFormsC::form6OwnerTownBoxesShowOneValue()
     w.Refresh();
     QCOMPARE(textOf(w.layoutView, boundTo(6, "=kunde_name")), QStringLiteral(", "));
     QCOMPARE(textOf(w.layoutView, boundTo(6, "=kunde_tel_fax_mail")), QStringLiteral(",,"));
+}
+
+void TestOperatorFormsC::form16OptionGroupStoresTheButtonsNumber()
+{
+    Project p;
+    p.form(16);
+    FormWindow w(*formWindowInfo(16), &p.s, {});
+    w.Refresh();
+    auto* group = w.layoutView->findChild<opg*>("Opg1");
+    QVERIFY(group);
+    QCOMPARE(group->buttons().size(), 4);
+    QCOMPARE(group->buttons().at(3)->text(), QStringLiteral("Photovoltaik Anlage"));
+    // A new record holds 0: no kind of notice is chosen.
+    QCOMPARE(p.indi("INT001").toInt(), 0);
+    for (MyOption* b : group->buttons())
+        QVERIFY(!b->isChecked());
+    auto choose = [](MyOption* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); };
+    choose(group->buttons().at(3));
+    QCOMPARE(p.indi("INT001").toInt(), 4);
+    choose(group->buttons().at(1));
+    QCOMPARE(p.indi("INT001").toInt(), 2);
+    QVERIFY(!group->buttons().at(3)->isChecked());
+    // A record that holds 0 again (or a number without a button) shows none chosen.
+    for (int stored : {0, 9}) {
+        p.s.cursor("INDI")->replace("INT001", stored);
+        w.Refresh();
+        for (MyOption* b : group->buttons())
+            QVERIFY2(!b->isChecked(), qPrintable(b->text()));
+    }
+    // Sixteen independent boxes: "Ja" and "Nein" may both be ticked.
+    QTest::mouseClick(boxOf(w.layoutView, "Chklbl12"), Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseClick(boxOf(w.layoutView, "Chklbl13"), Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(p.indi("LOG012").toBool() && p.indi("LOG013").toBool());
+    // The short boxes stop at ten characters.
+    QCOMPARE(w.layoutView->findChild<txtlbl*>(boundTo(16, "INDI.KURZ003"))->Txt1->maxLength(), 10);
 }
 
 void TestOperatorFormsC::printsWhatWasEntered_data() { formRows(); }
