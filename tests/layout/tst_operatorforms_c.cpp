@@ -125,6 +125,7 @@ private Q_SLOTS:
     void form6MeterGroupsWorkPerRow();
     void form6OwnerTownBoxesShowOneValue();
     void form16OptionGroupStoresTheButtonsNumber();
+    void form25CopiesTheLandownerFromACustomer();
     void printsWhatWasEntered_data();
     void printsWhatWasEntered();
 
@@ -287,6 +288,60 @@ void TestOperatorFormsC::form16OptionGroupStoresTheButtonsNumber()
     QVERIFY(p.indi("LOG012").toBool() && p.indi("LOG013").toBool());
     // The short boxes stop at ten characters.
     QCOMPARE(w.layoutView->findChild<txtlbl*>(boundTo(16, "INDI.KURZ003"))->Txt1->maxLength(), 10);
+}
+
+void TestOperatorFormsC::form25CopiesTheLandownerFromACustomer()
+{
+    Project p;
+    const int lender = p.add("KV", {{"NACHNAME", "Grundherrschaft-Lindenberger"}, {"VORNAME", "Maximiliane-Sophie"},
+                                    {"STRASSE", "Feldweg 1"}, {"PLZ_ORT", "74321"}, {"ORT", "Bietigheim"}, {"LAND", "Deutschland"},
+                                    {"TEL", "07142 1"}, {"FAX", "07142 2"}, {"MOBIL", "0160 3"}, {"MAIL", "grund@example.de"}});
+    p.form(25);
+    FormWindow w(*formWindowInfo(25), &p.s, {});
+    w.Refresh();
+    int hand = 0;
+    QVariantMap passed;
+    LayoutView::pickerOpener = [&](PickerRole role, const QVariantMap& param, QWidget*) {
+        passed = param;
+        QVariantMap back = param;
+        if (role == PickerRole::Landowner && hand)
+            back.insert("RECNO", hand);
+        return back;
+    };
+    auto cmd3 = w.layoutView->findChild<cmd*>("Cmd3");
+    QVERIFY(cmd3);
+    QTest::mouseClick(cmd3, Qt::LeftButton);  // closed without a choice
+    QCOMPARE(passed.value("RECNO").toInt(), 0);
+    QCOMPARE(textOf(w.layoutView, boundTo(25, "PJ.GRUNDNAME")), QStringLiteral("Altbesitz"));
+    QVERIFY(!p.s.cursor("PJ")->hasChanges());
+    hand = lender;
+    QTest::mouseClick(cmd3, Qt::LeftButton);
+    Cursor* pj = p.s.cursor("PJ");
+    QCOMPARE(pj->value("GRUNDNAME").toString(), QStringLiteral("Grundherrschaft-Lindenberger, Maximilian"));  // cut at 40
+    QCOMPARE(textOf(w.layoutView, boundTo(25, "PJ.GRUNDNAME")), pj->value("GRUNDNAME").toString());
+    for (const auto& [field, value] : QList<QPair<const char*, const char*>>{{"GRUNDSTRASSE", "Feldweg 1"}, {"GRUNDPLZ", "74321"},
+                                                                              {"GRUNDORT", "Bietigheim"}, {"GRUNDTEL", "07142 1"},
+                                                                              {"GRUNDFAX", "07142 2"}}) {
+        QCOMPARE(pj->value(field).toString(), QString::fromUtf8(value));
+        QCOMPARE(textOf(w.layoutView, boundTo(25, qPrintable(QStringLiteral("PJ.") + field))), QString::fromUtf8(value));
+    }
+    // Also the two owner fields this form does not show; the mail and the project's customer stay.
+    QCOMPARE(pj->value("GRUNDLAND").toString(), QStringLiteral("Deutschland"));
+    QCOMPARE(pj->value("GRUNDMOBIL").toString(), QStringLiteral("0160 3"));
+    QCOMPARE(pj->value("GRUNDMAIL").toString(), QStringLiteral("alt@example.de"));
+    QCOMPARE(pj->value("KV_KNUEPF").toInt(), p.kv);
+    QCOMPARE(textOf(w.layoutView, boundTo(25, "=kunde_name")), QStringLiteral("Musterfrau, Erika"));
+    QCOMPARE(textOf(w.layoutView, boundTo(25, "=kunde_tel_fax")), QStringLiteral("0711 123,0711 124"));
+    // The two "Inbetriebsetzung" boxes keep slots of their own.
+    QTest::mouseClick(boxOf(w.layoutView, "Chklbl42"), Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(p.indi("LOG004").toBool() && !p.indi("LOG005").toBool());
+    QTest::mouseClick(boxOf(w.layoutView, "Chklbl2"), Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(p.indi("LOG004").toBool() && p.indi("LOG005").toBool());
+    // With no customer linked the joined boxes keep their separators.
+    p.s.cursor("KV")->goEof();
+    w.Refresh();
+    QCOMPARE(textOf(w.layoutView, boundTo(25, "=kunde_name")), QStringLiteral(", "));
+    QCOMPARE(textOf(w.layoutView, boundTo(25, "=kunde_tel_fax")), QStringLiteral(","));
 }
 
 void TestOperatorFormsC::printsWhatWasEntered_data() { formRows(); }
