@@ -10,7 +10,11 @@
 #include "layout.h"
 #include "painter.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,6 +132,7 @@ private Q_SLOTS:
     void form25CopiesTheLandownerFromACustomer();
     void printsWhatWasEntered_data();
     void printsWhatWasEntered();
+    void formPdfsWritesEveryForm();
 
 private:
     std::function<QVariantMap(PickerRole, const QVariantMap&, QWidget*)> m_defaultPicker;
@@ -204,6 +209,15 @@ void TestOperatorFormsC::form6MeterGroupsWorkPerRow()
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, 4));
     };
     auto on = [&](int slot) { return p.indi(QStringLiteral("LOG%1").arg(slot, 3, 10, QLatin1Char('0'))).toBool(); };
+    // Row r, column c is LOG 21 + 16(r-1) + c; its group: columns 1-7 r, 9-10 4+r, 12-13 8+r, 14-16 12+r, 8 and 11 none.
+    const Layout* l = layoutOf(6);
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 16; ++c) {
+            const int expected = c <= 7 ? r : c == 8 || c == 11 ? 0 : c <= 10 ? 4 + r : c <= 13 ? 8 + r : 12 + r;
+            const Member* m = l->member(boundTo(6, qPrintable(QStringLiteral("INDI.LOG%1").arg(21 + 16 * (r - 1) + c, 3, 10, QLatin1Char('0')))));
+            QVERIFY(m);
+            QVERIFY2(m->group == expected, qPrintable(QStringLiteral("row %1 column %2: %3").arg(r).arg(c).arg(m->group)));
+        }
     // Row 2, columns 1 to 7: one choice; the other rows keep theirs.
     click(22);  // row 1 column 1
     click(54);  // row 3 column 1
@@ -403,6 +417,43 @@ void TestOperatorFormsC::printsWhatWasEntered()
     for (const QString& e : expected)
         QVERIFY2(text.contains(e), qPrintable(e));
     QCOMPARE(text.count(QStringLiteral("✔")), ticks);
+}
+
+// The sample project of scripts/form-pdfs.sh: each of these forms' PDF holds its slots' sample
+// values (a text slot shows its own name) and the customer and installer, and its window has a picture.
+void TestOperatorFormsC::formPdfsWritesEveryForm()
+{
+    QTemporaryDir out;
+    QProcess run;
+    run.setProcessEnvironment([] {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return e;
+    }());
+    run.start(QDir(qEnvironmentVariable("TALVIKA_TEST_BIN", QCoreApplication::applicationDirPath())).filePath(QStringLiteral("formpdfs")),
+              {out.path()});
+    QVERIFY2(run.waitForFinished(240000), "formpdfs did not finish");
+    QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
+    for (int n : forms()) {
+        const Layout* l = layoutOf(n);
+        const QString text = pdfText(out.filePath(QStringLiteral("INDIVIDUAL_%1.pdf").arg(n)));
+        QVERIFY2(!text.isEmpty(), qPrintable(QString::number(n)));
+        QStringList expected;
+        for (const Member& m : l->members) {
+            if (m.bindingTable() == QLatin1String("INDI") && (m.kind == MemberKind::Txtlbl || m.kind == MemberKind::Txt))
+                expected << m.bindingField().left(m.bindingField().startsWith(QLatin1String("KURZ")) ? 10 : 30);
+            else if (m.binding == QLatin1String("=kunde_name"))
+                expected << QStringLiteral("Kundenname, Kundenvorname");
+            else if (m.bindingTable() == QLatin1String("KV"))
+                expected << QStringLiteral("Kunden");
+            else if (m.bindingTable() == QLatin1String("INST"))
+                expected << QStringLiteral("Installateur");
+        }
+        for (const QString& e : expected)
+            QVERIFY2(text.contains(e), qPrintable(QStringLiteral("%1: %2").arg(n).arg(e)));
+        QVERIFY(QFileInfo(out.filePath(QStringLiteral("individual_%1.png").arg(n))).size() > 0);
+        QVERIFY(QFileInfo(out.filePath(QStringLiteral("individual_%1_alle_seiten.png").arg(n))).size() > 0);
+    }
 }
 
 QTEST_MAIN(TestOperatorFormsC)
