@@ -361,3 +361,62 @@ inline const PickerRow kOperatorPickersC[] = {
         {25, "Cmd2", "installer", "Installateur auswählen", true},
         {25, "Cmd3", "landowner", "Aus Kunde auswählen", true},
 };
+
+// Fixed texts that are easy to get wrong: blanks kept, repeated labels, the operators' own lines.
+struct LabelRow {
+    int layout;
+    const char* caption;
+    int count = 1;
+};
+
+inline const LabelRow kOperatorLabelsC[] = {
+        {6, "Inbetriebsetzungs-/Änderungsanzeige"},
+        {6, "für die elektrische Anlage (Antrag zum Zähler)"},
+        {6, "Die aufgeführte(n) Anlage(n) ist/sind unter Beachtung der geltenden Rechtsvorschriften und behördlichen Verfügungen sowie"},
+        {6, "sowie nach den anerkannten Regeln der Technik, insbesondere nach den DIN VDE Normen, den Technischen Anschlussbedingungen (TAB)"},
+        {6, "und den sonstigen besonderen Vorschriften des oben genannten NB von mir/uns errichtet und fertiggestellt worden. Die Ergebnisse der"},
+        {6, "Prüfung werden dokumentiert Die Anlage kann gemäß NAV und TAB in Betrieb gesetzt werden."},
+        {6, "Steuergeräte **)"},
+        {6, "< 100.000 kWh/a"},
+        {6, "Ersatz für:"},
+        {16, "Stadtwerke Weinheim GmbH"},
+        {16, "Strom"},
+        {16, "Strom Fertigmeldung"},
+        {16, "Telefon:"},
+        {16, "Telefax:"},
+        {16, "Stck.", 4},
+        {16, "4"},
+        {18, "Stand:    11/2017"},
+        {18, "Version:  1.2"},
+        {18, "Hersteller", 2},
+        {18, "OPTIONAL:"},
+        {19, "Pfalzwerke"},
+        {19, "Netz AG"},
+        {19, "Zählerplatz", 2},
+        {19, "Einbau", 2},
+        {19, "Ausbau", 2},
+        {19, "ZR: Drehstrom Bezug/Lieferung"},
+        {20, "Pfalzwerke"},
+        {20, "Netz AG"},
+        {20, "Erbringen Sie Bauleistungen im Sinne des § 13b Umsatzsteuergesetz ?"},
+        {20, "( Bitte gültige Freistellungsbescheinigung nach § 48 b EStG beifügen )"},
+        {20, "kW,"},
+        {24, "TWL"},
+        {24, "Technische Werke Ludwigshafen AG", 2},
+        {24, " Fertigstellung / Inbetriebsetzung / "},
+        {24, " Zählermontage / Strom "},
+        {24, "Auzuführende Arbeiten"},
+        {24, "Baustelle, Wohnung Gewerbe, Allgemein"},
+        {24, "bisher", 2},
+        {24, "TSG: Tarifschaltgerät"},
+        {25, "Stadtwerke Bietigheim-Bissingen GmbH"},
+        {25, "SW"},
+        {25, "BB"},
+        {25, "Messeinrichtung   (EHZ)"},
+        {25, "Art", 2},
+        {25, "Anzahl", 3},
+        {25, "Einbau", 2},
+        {25, "Ausbau", 2},
+        {25, "----------", 2},
+        {25, "Anschlussnehmer :"},
+};

@@ -126,6 +126,8 @@ private Q_SLOTS:
     void bindingsAreTheFormsFields();
     void pickersAndWindows_data();
     void pickersAndWindows();
+    void fixedTextsKeepTheirBlanks_data();
+    void fixedTextsKeepTheirBlanks();
     void form6MeterGroupsWorkPerRow();
     void form6OwnerTownBoxesShowOneValue();
     void form16OptionGroupStoresTheButtonsNumber();
@@ -186,6 +188,11 @@ void TestOperatorFormsC::pickersAndWindows()
     expected.sort();
     actual.sort();
     QCOMPARE(actual, expected);
+    // Form 16's customer button and the owner button wrap their captions, with the picture right of or above it.
+    if (const Member* m = l->member(n == 16 ? QStringLiteral("cmdFilter") : QStringLiteral("Cmd3")); m && (n == 16 || n == 25)) {
+        QVERIFY(m->wordWrap);
+        QCOMPARE(m->picturePosition, n == 16 ? 7 : 1);
+    }
     // Untabbed buttons are left out of the Tab walk.
     for (const Member* m : l->tabSequence())
         QVERIFY2(m->tabStop, qPrintable(m->name));
@@ -195,6 +202,26 @@ void TestOperatorFormsC::pickersAndWindows()
     QCOMPARE(info->formName, n >= 17 ? QStringLiteral("frmIndividual_13") : QStringLiteral("frmIndividual_%1").arg(n));
     QCOMPARE(l->catalogue, n);
     QVERIFY(!l->noResize && !info->noResize);
+}
+
+void TestOperatorFormsC::fixedTextsKeepTheirBlanks_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("count");
+    for (const LabelRow& r : kOperatorLabelsC)
+        QTest::addRow("%d „%s“", r.layout, r.caption) << r.layout << QString::fromUtf8(r.caption) << r.count;
+}
+
+void TestOperatorFormsC::fixedTextsKeepTheirBlanks()
+{
+    QFETCH(int, n);
+    QFETCH(QString, caption);
+    QFETCH(int, count);
+    int found = 0;
+    for (const Member& m : layoutOf(n)->members)
+        found += m.kind == MemberKind::Lbl && m.caption == caption;
+    QCOMPARE(found, count);
 }
 
 void TestOperatorFormsC::form6MeterGroupsWorkPerRow()
