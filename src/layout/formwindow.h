@@ -51,10 +51,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fitWidth();
     FormWindowInfo m_info;
+    bool m_fitting = false;
 };
 
 } // namespace talvika

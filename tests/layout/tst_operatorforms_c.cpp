@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -128,6 +129,7 @@ private Q_SLOTS:
     void pickersAndWindows();
     void fixedTextsKeepTheirBlanks_data();
     void fixedTextsKeepTheirBlanks();
+    void scaledWindowsFillTheirWidth();
     void form6MeterGroupsWorkPerRow();
     void form6OwnerTownBoxesShowOneValue();
     void form16OptionGroupStoresTheButtonsNumber();
@@ -222,6 +224,24 @@ void TestOperatorFormsC::fixedTextsKeepTheirBlanks()
     for (const Member& m : layoutOf(n)->members)
         found += m.kind == MemberKind::Lbl && m.caption == caption;
     QCOMPARE(found, count);
+}
+
+void TestOperatorFormsC::scaledWindowsFillTheirWidth()
+{
+    // Sized before it shows (as a window opens at its stored size) and resized while open, a
+    // scaled window's layout fills the width of its scroll area.
+    Project p;
+    p.form(25);
+    FormWindow w(*formWindowInfo(25), &p.s, {});
+    w.resize(1000, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY2(w.layoutView->width() >= w.conScroll->viewport()->width() * 0.97,
+                 qPrintable(QStringLiteral("%1 of %2").arg(w.layoutView->width()).arg(w.conScroll->viewport()->width())));
+    QVERIFY(w.layoutView->width() <= w.conScroll->viewport()->width());
+    w.resize(700, 700);
+    QTRY_VERIFY(w.layoutView->width() >= w.conScroll->viewport()->width() * 0.97);
+    QVERIFY(w.layoutView->width() <= w.conScroll->viewport()->width());
 }
 
 void TestOperatorFormsC::form6MeterGroupsWorkPerRow()
