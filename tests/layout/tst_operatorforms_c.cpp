@@ -127,6 +127,8 @@ private Q_SLOTS:
     void bindingsAreTheFormsFields();
     void pickersAndWindows_data();
     void pickersAndWindows();
+    void framesOfEachForm_data();
+    void framesOfEachForm();
     void fixedTextsKeepTheirBlanks_data();
     void fixedTextsKeepTheirBlanks();
     void scaledWindowsFillTheirWidth();
@@ -204,6 +206,39 @@ void TestOperatorFormsC::pickersAndWindows()
     QCOMPARE(info->formName, n >= 17 ? QStringLiteral("frmIndividual_13") : QStringLiteral("frmIndividual_%1").arg(n));
     QCOMPARE(l->catalogue, n);
     QVERIFY(!l->noResize && !info->noResize);
+}
+
+void TestOperatorFormsC::framesOfEachForm_data()
+{
+    // Titled (light yellow) and plain frames, each with a heavy line, the class's line or none.
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QList<int>>("counts");  // titled heavy, titled default, plain heavy, plain default, no line
+    QTest::newRow("form 6") << 6 << QList<int>{7, 0, 2, 0, 0};
+    QTest::newRow("form 16") << 16 << QList<int>{4, 0, 1, 1, 0};
+    QTest::newRow("form 18") << 18 << QList<int>{10, 0, 3, 0, 0};
+    QTest::newRow("form 19") << 19 << QList<int>{2, 4, 9, 0, 0};
+    QTest::newRow("form 20") << 20 << QList<int>{0, 0, 1, 0, 0};
+    QTest::newRow("form 24") << 24 << QList<int>{18, 0, 5, 0, 0};
+    QTest::newRow("form 25") << 25 << QList<int>{5, 18, 0, 0, 15};
+}
+
+void TestOperatorFormsC::framesOfEachForm()
+{
+    QFETCH(int, n);
+    QFETCH(QList<int>, counts);
+    QList<int> found(5, 0);
+    for (const Member& m : layoutOf(n)->members) {
+        if (m.kind != MemberKind::Shp)
+            continue;
+        QVERIFY2(m.labelCaption.isEmpty(), qPrintable(m.name));  // titles are labels of their own
+        if (m.border == 0)
+            ++found[4];
+        else
+            ++found[(m.labelBackColor == QColor(255, 255, 225) ? 0 : 2) + (m.border ? 0 : 1)];
+        if (m.border && *m.border != 0)
+            QCOMPARE(*m.border, 2);
+    }
+    QCOMPARE(found, counts);
 }
 
 void TestOperatorFormsC::fixedTextsKeepTheirBlanks_data()
