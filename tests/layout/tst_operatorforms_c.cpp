@@ -382,6 +382,9 @@ void TestOperatorFormsC::form16OptionGroupStoresTheButtonsNumber()
     QTest::mouseClick(boxOf(w.layoutView, "Chklbl12"), Qt::LeftButton, {}, QPoint(4, 4));
     QTest::mouseClick(boxOf(w.layoutView, "Chklbl13"), Qt::LeftButton, {}, QPoint(4, 4));
     QVERIFY(p.indi("LOG012").toBool() && p.indi("LOG013").toBool());
+    // The installer button takes a click but no Tab; the customer button takes both.
+    QCOMPARE(w.layoutView->findChild<cmd*>("Cmd2")->focusPolicy(), Qt::ClickFocus);
+    QVERIFY(w.layoutView->findChild<cmd*>("cmdFilter")->focusPolicy() & Qt::TabFocus);
     // The short boxes stop at ten characters.
     QCOMPARE(w.layoutView->findChild<txtlbl*>(boundTo(16, "INDI.KURZ003"))->Txt1->maxLength(), 10);
 }
