@@ -206,6 +206,17 @@ void TestOperatorFormsC::pickersAndWindows()
     QCOMPARE(info->formName, n >= 17 ? QStringLiteral("frmIndividual_13") : QStringLiteral("frmIndividual_%1").arg(n));
     QCOMPARE(l->catalogue, n);
     QVERIFY(!l->noResize && !info->noResize);
+    // The catalogue row the window shows as its header, with its Stand.
+    const QHash<int, QPair<QString, QString>> rows = {
+        {6, {"Bayernwerke | Inbetriebsetzung / Änderungsanzeige", " 04.2015"}},
+        {16, {"Stadtwerke Weinheim | Fertigmeldung / Photovoltaik", " 05.2016"}},
+        {18, {"Netze BW | Ladeeinrichtungen für Elektrofahrzeuge", " 11.2017"}},
+        {19, {"Pfalzwerke Netz AG | Inbetriebsetzung der Mess/Steuereinrichtung", " 03.2018"}},
+        {20, {"Pfalzwerke Netz AG | Inbetriebsetzung eines prov. Anschlusses", " 03.2018"}},
+        {24, {"TWL | Fertigstellung / Inbetriebsetzung / Zählermontage Strom", " 03.2018"}},
+        {25, {"SW Bietigheim-Bissingen | Anmeldung / Inbetriebsetzung Strom", " 03.2018"}}};
+    QCOMPARE(info->text, rows.value(n).first);
+    QCOMPARE(info->stand, rows.value(n).second);
 }
 
 void TestOperatorFormsC::framesOfEachForm_data()
