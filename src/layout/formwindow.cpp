@@ -3,6 +3,7 @@
 #include "dialogs.h"
 
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -69,7 +70,7 @@ QList<FormWindowInfo> makeWindows()
         w.stand = QLatin1Char(' ') + QString::fromLatin1(kCatalogue[n - 1].stand);
         w.layoutName = QStringLiteral("conindividual_%1").arg(n);
         w.formName = QStringLiteral("frmIndividual_%1").arg(n);
-        w.memberName = QStringLiteral("Conindividual_%1").arg(n) + QLatin1Char('1');  // window 10 hosts "Conindividual_101"
+        w.memberName = QStringLiteral("Conindividual_%1").arg(n) + QLatin1Char('1');
         if (n == 7)
             w.formName = QStringLiteral("frmIndividual_3");
         else if (n >= 17 && n <= 25)
@@ -118,6 +119,8 @@ FormWindow::FormWindow(const FormWindowInfo& info, DataSession* shared, const QS
     bodyLayout()->addWidget(conScroll);
     if (const Layout* l = layoutByName(info.layoutName)) {
         layoutView = LayoutEngine::build(*l, conScroll, info.memberName);
+        // The scroll area learns its width only once the window's layout has run, which may be
+        // after the window's own resize; it refits whenever its viewport changes width.
         conScroll->viewport()->installEventFilter(this);
         if (info.noResize) {
             // The layout keeps its designed size: the window never gets narrower than it.
@@ -136,23 +139,33 @@ void FormWindow::Refresh()
 
 void FormWindow::fitWidth()
 {
-    if (!layoutView || m_info.noResize)
+    if (!layoutView || m_info.noResize || m_fitting)
         return;
-    // Scaled windows fit the layout to the width; only a vertical bar is ever needed.
-    const int available = conScroll->viewport()->width();
-    const double full = layoutView->width() * 100.0 / layoutView->zoom();
-    const int percent = static_cast<int>(available * 100.0 / full);
-    if (percent != layoutView->zoom())
+    // A new zoom may show or hide the vertical bar and so resize the viewport again: that is
+    // taken up here, once, instead of by a refit from within.
+    const QScopedValueRollback guard(m_fitting, true);
+    for (int pass = 0; pass < 2; ++pass) {
+        // Scaled windows fit the layout to the width; only a vertical bar is ever needed.
+        const int available = conScroll->viewport()->width();
+        const double full = layoutView->width() * 100.0 / layoutView->zoom();
+        const int percent = static_cast<int>(available * 100.0 / full);
+        if (percent == layoutView->zoom())
+            return;
         layoutView->setZoom(percent);
+    }
 }
 
-bool FormWindow::eventFilter(QObject* o, QEvent* e)
+void FormWindow::resizeEvent(QResizeEvent* e)
 {
-    // The viewport learns its width only once the window's layouts have run, after the
-    // window's own resize: fit the layout when the viewport itself changes.
-    if (o == conScroll->viewport() && e->type() == QEvent::Resize)
+    frmmain::resizeEvent(e);
+    fitWidth();
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && conScroll && watched == conScroll->viewport())
         fitWidth();
-    return frmmain::eventFilter(o, e);
+    return frmmain::eventFilter(watched, event);
 }
 
 bool FormWindow::open(int n, DataSession* session, const QString& caption, QWidget* parent)

@@ -50,11 +50,13 @@ public:
     static bool open(int n, DataSession* session, const QString& caption, QWidget* parent = nullptr);
 
 protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fitWidth();
     FormWindowInfo m_info;
+    bool m_fitting = false;
 };
 
 } // namespace talvika
