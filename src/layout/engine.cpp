@@ -95,10 +95,18 @@ public:
 // A typing rule from the file's mask: "9" a digit, "." the decimal point (or comma).
 QValidator* maskValidator(const QString& mask, QObject* parent)
 {
-    QString rx = QStringLiteral("^");
-    for (QChar ch : mask)
-        rx += ch == QLatin1Char('9') ? QStringLiteral("\\d?") : ch == QLatin1Char('.') ? QStringLiteral("[.,]?")
-                                                                                       : QRegularExpression::escape(QString(ch));
+    // "9999.99": up to four digits before the point and two after it; the decimals only ever
+    // follow a point, so a fifth integer digit is refused instead of read as a decimal.
+    auto digits = [](const QString& part) {
+        QString rx;
+        for (QChar ch : part)
+            rx += ch == QLatin1Char('9') ? QStringLiteral("\\d?") : QRegularExpression::escape(QString(ch));
+        return rx;
+    };
+    const qsizetype point = mask.indexOf(QLatin1Char('.'));
+    QString rx = QStringLiteral("^") + digits(point < 0 ? mask : mask.left(point));
+    if (point >= 0)
+        rx += QStringLiteral("(?:[.,]") + digits(mask.mid(point + 1)) + QLatin1Char(')') + QLatin1Char('?');
     rx += QLatin1Char('$');
     return new QRegularExpressionValidator(QRegularExpression(rx), parent);
 }

@@ -571,7 +571,7 @@ ParseResult parseLayout(const QByteArray& json, const QString& fileName)
     in.allow({QStringLiteral("format"), QStringLiteral("name"), QStringLiteral("catalogue"), QStringLiteral("formName"),
               QStringLiteral("noResize"), QStringLiteral("record"), QStringLiteral("fmType"), QStringLiteral("header"),
               QStringLiteral("pages"), QStringLiteral("fontSize"), QStringLiteral("tabOrder"),
-              QStringLiteral("members")});
+              QStringLiteral("note"), QStringLiteral("members")});
     if (in.integer(QStringLiteral("format"), 1, 1) != 1)
         in.error(QStringLiteral("„format“ muss 1 sein"));
     l.name = in.text(QStringLiteral("name"), true);
@@ -585,6 +585,7 @@ ParseResult parseLayout(const QByteArray& json, const QString& fileName)
     if ((l.record.table == QLatin1String("FM")) != (l.record.fmType != 0))
         in.error(QStringLiteral("„fmType“ gehört zu „record“ FM und nur dorthin"));
     l.header = in.text(QStringLiteral("header"));
+    l.note = in.text(QStringLiteral("note"));
     l.pages = in.integer(QStringLiteral("pages"), 1, 20).value_or(1);
     l.fontSize = in.number(QStringLiteral("fontSize"), 4, 24).value_or(8.0);
     const QJsonValue tab = doc.object().value(QStringLiteral("tabOrder"));

@@ -102,6 +102,7 @@ struct Layout {
     bool noResize = false;
     RecordFamily record;
     QString header;           // the window's header text at design
+    QString note;             // an implementer's choice that concerns the whole form (its tables, its pairings)
     int pages = 1;
     double fontSize = 8.0;    // default point size on paper (and at zoom 100 on screen)
     QStringList tabOrder;     // explicit; empty: stored order

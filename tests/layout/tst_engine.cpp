@@ -59,6 +59,7 @@ private Q_SLOTS:
     void scaledWindowsFitTheirWidth();
     void theInstallerFollowsTheLayoutsRecord();
     void aConfirmedPickOfTheSameKeyReadsTheRecordAgain();
+    void operatorFrameKinds();
 
 private:
     std::function<QVariantMap(PickerRole, const QVariantMap&, QWidget*)> m_defaultPicker;
@@ -658,6 +659,72 @@ void TestEngine::aConfirmedPickOfTheSameKeyReadsTheRecordAgain()
     QTest::mouseClick(w.layoutView->findChild<cmd*>("cmdFilter"), Qt::LeftButton);
     QCOMPARE(textOf(w.layoutView, "Txtlbl70"), QStringLiteral("Neue Allee 7"));
     QVERIFY(!p.s.cursor("PJ")->hasChanges());
+}
+
+void TestEngine::operatorFrameKinds()
+{
+    // What the later operator forms build from: a bare box, combos on long slots (one list without
+    // an empty item), an always-enabled amount with its mask, a display-only project field, the
+    // landowner's and the customer's joined contacts, and an installer picker named Cmd1 that Tab skips.
+    const ParseResult r = parseLayout(R"({"format": 1, "name": "conindividual_98", "formName": "frmIndividual_29",
+        "record": "INDI", "members": [
+          {"name": "Chk1", "kind": "chk", "bind": "INDI.LOG018", "at": [1, 10, 10, 5, 5]},
+          {"name": "Cbolbl1", "kind": "cbolbl", "bind": "INDI.MITTEL039", "values": ",iMsys,mME", "at": [1, 10, 20, 40, 5]},
+          {"name": "Cbolbl2", "kind": "cbolbl", "bind": "INDI.LANG002", "values": "Kundenwunsch,Umbau", "at": [1, 10, 30, 60, 5]},
+          {"name": "num012", "kind": "txt", "bind": "INDI.NUM001", "inputMask": "9999.99", "edStatus": 2, "at": [1, 10, 40, 20, 5]},
+          {"name": "Txtlbl21", "kind": "txtlbl", "caption": "Name des Kunden:", "bind": "PJ.GRUNDNAME", "displayOnly": true, "at": [1, 10, 50, 80, 5]},
+          {"name": "Txtlbl19", "kind": "txtlbl", "caption": "Telefon, Fax:", "bind": "=grund_tel_fax", "displayOnly": true, "at": [1, 10, 60, 80, 5]},
+          {"name": "Txtlbl20", "kind": "txtlbl", "caption": "Telefon, eMail:", "bind": "=kunde_tel_mail", "displayOnly": true, "at": [1, 10, 70, 80, 5]},
+          {"name": "Img1", "kind": "img", "picture": "bob_klein.png", "stretch": true, "at": [1, 100, 10, 20, 10]},
+          {"name": "Cmd1", "kind": "cmd", "caption": "Installateur ausw.", "picture": "bob_klein.png", "picker": "installer", "tabStop": false, "at": [1, 100, 30, 36, 6]}]})");
+    QVERIFY2(r.ok(), qPrintable(r.message()));
+    QVERIFY2(validateLayout(r.layout).isEmpty(), qPrintable(validateLayout(r.layout).value(0).text()));
+    Project p;
+    p.form(29);
+    p.s.cursor("PJ")->replace("GRUNDTEL", "07 1");
+    frmmain host("frmIndividual_29", &p.s);
+    LayoutView* v = LayoutEngine::build(r.layout, new QScrollArea(host.body()));
+    host.show();
+    v->Refresh();
+    chk* bare = v->findChild<chk*>("Chk1");
+    QTest::mouseClick(bare, Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(p.indi("LOG018").toBool());
+    cbo* meter = v->findChild<cbolbl*>("Cbolbl1")->Cbo1;
+    meter->setCurrentIndex(1);
+    Q_EMIT meter->activated(1);
+    QCOMPARE(p.indi("MITTEL039").toString(), QStringLiteral("iMsys"));
+    cbo* reason = v->findChild<cbolbl*>("Cbolbl2")->Cbo1;
+    QCOMPARE(reason->itemText(0), QStringLiteral("Kundenwunsch"));
+    QCOMPARE(reason->count(), 2);
+    reason->setCurrentIndex(1);
+    Q_EMIT reason->activated(1);
+    QCOMPARE(p.indi("LANG002").toString(), QStringLiteral("Umbau"));
+    txt* amount = v->findChild<txt*>("num012");
+    QVERIFY(amount->isEnabled());
+    int at = 0;
+    QString probe = QStringLiteral("12345");
+    QCOMPARE(amount->validator()->validate(probe, at), QValidator::Invalid);
+    probe = QStringLiteral("12.345");
+    QCOMPARE(amount->validator()->validate(probe, at), QValidator::Invalid);
+    for (const char* fits : {"1234.56", "1234,5", "7", ""}) {
+        probe = QString::fromLatin1(fits);
+        QCOMPARE(amount->validator()->validate(probe, at), QValidator::Acceptable);
+    }
+    QVERIFY(!v->findChild<txtlbl*>("Txtlbl21")->Txt1->isEnabled());
+    QCOMPARE(textOf(v, "Txtlbl21"), QStringLiteral("Altbesitz"));
+    QCOMPARE(textOf(v, "Txtlbl19"), QStringLiteral("07 1,"));
+    QCOMPARE(textOf(v, "Txtlbl20"), QStringLiteral("0711 123,erika@example.de"));
+    QVERIFY(v->findChild<QWidget*>("Img1"));
+    cmd* installer = v->findChild<cmd*>("Cmd1");
+    QVERIFY(!(installer->focusPolicy() & Qt::TabFocus));
+    LayoutView::pickerOpener = [&](PickerRole role, const QVariantMap& param, QWidget*) {
+        QVariantMap back = param;
+        if (role == PickerRole::Installer)
+            back.insert(QStringLiteral("IN_KNUEPF"), p.inst);
+        return back;
+    };
+    QTest::mouseClick(installer, Qt::LeftButton);  // skipped by Tab, still works by mouse
+    QCOMPARE(p.indi("ID_INST").toInt(), p.inst);
 }
 
 QTEST_MAIN(TestEngine)

@@ -71,6 +71,11 @@ void TestLayout::captionsSurviveUntrimmed()
     QVERIFY(l3);
     QCOMPARE(l3->member(QStringLiteral("Lbl38"))->caption, QStringLiteral("Ersatz für:      Zählernummer/-stand"));
     QCOMPARE(l3->member(QStringLiteral("Cbolbl1"))->values, QStringLiteral(",a,b,c,d,e,f"));
+    // A note on the whole form is kept as written, like a member's.
+    const ParseResult noted = parseLayout(fixture(QStringLiteral(R"({"name": "Lbl1", "kind": "lbl", "at": [1, 10, 10, 50, 5]})"),
+                                                  QStringLiteral(R"(, "note": " Spalte 0: bisher ")")));
+    QVERIFY2(noted.ok(), qPrintable(noted.message()));
+    QCOMPARE(noted.layout.note, QStringLiteral(" Spalte 0: bisher "));
 }
 
 void TestLayout::aSoundFixtureHasNoErrors()
@@ -124,6 +129,7 @@ void TestLayout::rules_data()
     QTest::newRow("options outside a group") << m("T1", "txt", R"("options": ["a"],)") << "" << "nur bei Optionsgruppen";
     QTest::newRow("turned box") << m("T1", "txt", R"("bind": "INDI.MITTEL001", "rotation": 90,)") << "" << "gedreht werden nur Beschriftungen";
     QTest::newRow("unknown tab member") << m("T1", "txt", R"("bind": "INDI.MITTEL001",)") << R"(, "tabOrder": ["T9"])" << "unbekanntes Mitglied";
+    QTest::newRow("form note not text") << m("T1", "txt", "") << R"(, "note": 5)" << "muss ein Text sein";
     QTest::newRow("not JSON") << "{" << "" << "keine gültige JSON-Datei";
 }
 

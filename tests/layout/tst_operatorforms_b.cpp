@@ -3,6 +3,7 @@
 // the landowner copy), on real windows over a real database, and each form read back from
 // its printed PDF.
 #include "layoutproject.h"
+#include "operatorforms.h"
 #include "slots_operator_b.h"
 
 #include "engine.h"
@@ -18,32 +19,6 @@ using namespace talvika;
 using namespace talvika::test;
 
 namespace {
-
-const Layout* form(int n) { return layoutByName(QStringLiteral("conindividual_%1").arg(n)); }
-
-QString kindOf(MemberKind k)
-{
-    switch (k) {
-    case MemberKind::Chklbl:
-    case MemberKind::Chk: return QStringLiteral("check");
-    case MemberKind::Txtlbl:
-    case MemberKind::Txt: return QStringLiteral("text");
-    case MemberKind::Cbolbl:
-    case MemberKind::Cbo: return QStringLiteral("combo");
-    case MemberKind::Edt: return QStringLiteral("memo");
-    default: return kindName(k);
-    }
-}
-
-// The members that bind one field, in stored order.
-QStringList bindersOf(const Layout& l, const QString& binding)
-{
-    QStringList out;
-    for (const Member& m : l.members)
-        if (m.binding == binding)
-            out << m.name;
-    return out;
-}
 
 QString slotName(int n) { return QStringLiteral("INDI.LOG%1").arg(n, 3, 10, QLatin1Char('0')); }
 
@@ -67,13 +42,6 @@ QString pageText(const QString& pdf, int page)
     if (!p.waitForFinished(30000))
         return QStringLiteral("<pdftotext did not finish>");
     return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-txt* boxNamed(QWidget* view, const QString& name)
-{
-    if (auto* t = view->findChild<txtlbl*>(name))
-        return t->Txt1;
-    return view->findChild<txt*>(name);
 }
 
 } // namespace
@@ -119,27 +87,8 @@ void TestOperatorFormsB::eachFormBindsWhatItsFormLists()
     QFETCH(int, n);
     const Layout* l = form(n);
     QVERIFY(l);
-    QStringList expected, actual;
-    for (const OperatorSlotRow& r : kOperatorSlotsB)
-        if (r.form == n)
-            expected << QStringLiteral("%1 | %2 | „%3“").arg(QString::fromUtf8(r.binding), QString::fromUtf8(r.kind),
-                                                           QString::fromUtf8(r.caption));
-    for (const Member& m : l->members) {
-        if (!m.isBound())
-            continue;
-        // The remarks box takes its caption from a label of its own.
-        actual << QStringLiteral("%1 | %2 | „%3“").arg(m.binding, kindOf(m.kind), m.caption);
-        // Customer, grid operator, installer and computed texts are shown only; everything else is edited.
-        const bool shownOnly = m.isComputed() || QStringList{"KV", "KP", "INST"}.contains(m.bindingTable());
-        QVERIFY2(shownOnly == (m.edStatus.value_or(1) == -1), qPrintable(m.name));
-    }
-    std::sort(expected.begin(), expected.end());
-    std::sort(actual.begin(), actual.end());
-    QStringList missing, extra;
-    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
-    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
-    QVERIFY2(missing.isEmpty() && extra.isEmpty(),
-             qPrintable(QStringLiteral("fehlt:\n  %1\nzu viel:\n  %2").arg(missing.join("\n  "), extra.join("\n  "))));
+    const QString problems = slotProblems(*l, expectedSlots(kOperatorSlotsB, n));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
     // No check box outside a meter grid carries a group; form 11's grid numbers its own.
     for (const Member& m : l->members)
         if (m.isCheck() && m.group != 0)
@@ -189,28 +138,8 @@ void TestOperatorFormsB::pickersAndWindows()
     QFETCH(QString, memberName);
     const Layout* l = form(n);
     QVERIFY(l);
-    const QMap<QString, QPair<QString, PickerRole>> standard = {
-        {"cmdFilter", {"Kunde auswählen", PickerRole::Customer}},
-        {"Cmd1", {"NB auswählen", PickerRole::GridOperator}},
-        {"Cmd2", {"Installateur auswählen", PickerRole::Installer}},
-        {"Cmd3", {"Aus Kunde auswählen", PickerRole::Landowner}},
-    };
-    const QMap<PickerRole, QString> pictures = {{PickerRole::Customer, "people_kunden16.png"},
-                                                {PickerRole::GridOperator, "people_sonstige16.png"},
-                                                {PickerRole::Installer, "bob_klein.png"},
-                                                {PickerRole::Landowner, "people_kunden16.png"}};
-    QStringList found;
-    for (const Member& m : l->members) {
-        if (m.kind != MemberKind::Cmd)
-            continue;
-        found << m.name;
-        QCOMPARE(m.caption, standard.value(m.name).first);
-        QCOMPARE(m.picker, standard.value(m.name).second);
-        QCOMPARE(m.picture, pictures.value(m.picker));
-        QVERIFY(m.tabStop);
-    }
-    found.sort();
-    QCOMPARE(found, pickers);
+    const QString problems = pickerProblems(*l, pickers);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
     Project p;
     p.form(n);
     const FormWindowInfo* info = formWindowInfo(n);
