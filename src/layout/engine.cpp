@@ -361,10 +361,8 @@ void LayoutView::applyMirrors(bool)
     for (const auto& [m, w] : m_members) {
         if (m->kind != MemberKind::Chkmitstring)
             continue;
-        // The text field decides what the box shows whenever it holds ".T." or ".F.".
-        const QString t = bindingValue(m->mirrorField, f->session()).toString().trimmed().toUpper();
-        if (t == QLatin1String(".T.") || t == QLatin1String(".F."))
-            static_cast<chklbl*>(w)->Chk1->setChecked(t == QLatin1String(".T."));
+        // The text field alone decides what the box shows; the logical slot is written only by the user.
+        static_cast<chklbl*>(w)->Chk1->setChecked(mirrorTicked(bindingValue(m->mirrorField, f->session())));
     }
 }
 

@@ -72,11 +72,8 @@ public:
 
     bool ticked(const Member& m) const
     {
-        if (m.kind == MemberKind::Chkmitstring) {
-            const QString t = m_v.value(m.mirrorField).toString().trimmed().toUpper();
-            if (t == QLatin1String(".T.") || t == QLatin1String(".F."))
-                return t == QLatin1String(".T.");
-        }
+        if (m.kind == MemberKind::Chkmitstring)
+            return mirrorTicked(m_v.value(m.mirrorField));
         return m_v.value(m.binding).toBool();
     }
 

@@ -140,6 +140,8 @@ private Q_SLOTS:
     void theDateAcceptsDatesOnly();
     void aStoredValueMissingFromTheListIsShownAndKept();
     void sheetMembers();
+    void mirroredBoxShowsItsText_data();
+    void mirroredBoxShowsItsText();
     void theRealCustomerPickerCancelled();
     void openSelectsTheOpenersTableAgain();
     void scaledWindowsFitTheirWidth();
@@ -570,6 +572,43 @@ void TestEngine::sheetMembers()
     QVERIFY2(printed.ok, qPrintable(printed.message()));
     const QString text = pdfText(out.filePath("sheet.pdf"));
     QVERIFY(text.contains("1. Energiequelle") && text.contains("Wind") && text.contains("zwei"));
+}
+
+void TestEngine::mirroredBoxShowsItsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("logical");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow(".T. against a false slot") << ".T." << false << true;
+    QTest::newRow("trailing blanks") << ".T.       " << false << true;
+    QTest::newRow(".F. against a true slot") << ".F." << true << false;
+    QTest::newRow("empty against a true slot") << "" << true << false;
+    QTest::newRow("other text") << "ja" << true << false;
+    QTest::newRow("lower case") << ".t." << true << false;
+    QTest::newRow("leading blank") << " .T." << false << false;
+}
+
+void TestEngine::mirroredBoxShowsItsText()
+{
+    // Screen and print follow the text field; opening writes neither slot.
+    QFETCH(QString, text);
+    QFETCH(bool, logical);
+    QFETCH(bool, shown);
+    const ParseResult r = parseLayout(R"({"format": 1, "name": "conprojekte_datenblatt_9", "formName": "frmTest",
+        "record": "FM", "fmType": 11, "members": [
+          {"name": "Chk58", "kind": "chkmitstring", "caption": "Wind", "bind": "FM.CHECK01", "mirror": "FM.FM_FELD14", "at": [1, 12, 15, 60, 5]}]})");
+    QVERIFY(r.ok());
+    Project p;
+    p.s.openTable("FM", {}, Buffering::Row);
+    p.add("FM", {{"PJ_KNUEPF", p.pj}, {"FM_TYP", 11}, {"FM_FELD14", text}, {"CHECK01", logical}});
+    p.s.cursor("FM")->goTop();
+    frmmain host("frmTest", &p.s);
+    LayoutView* v = LayoutEngine::build(r.layout, new QScrollArea(host.body()));
+    QCOMPARE(boxOf(v, "Chk58")->isChecked(), shown);
+    v->Refresh();
+    QCOMPARE(boxOf(v, "Chk58")->isChecked(), shown);
+    QVERIFY(!p.s.cursor("FM")->hasChanges());
+    QCOMPARE(mirrorTicked(readLayoutValues(r.layout, p.s).value("FM.FM_FELD14")), shown);
 }
 
 void TestEngine::theRealCustomerPickerCancelled()
