@@ -71,6 +71,8 @@ void oApp::GetDataFromIni()
     settings.serviceHours = ini.value(s, QStringLiteral("Servicezeiten"), d.serviceHours);
     settings.remoteSupport = ini.value(s, QStringLiteral("Fernwartung"), d.remoteSupport);
     settings.mapAddress = ini.value(s, QStringLiteral("Karte"), d.mapAddress);
+    settings.formsStuttgartNetze = ini.value(s, QStringLiteral("FormulareStuttgartNetze"), d.formsStuttgartNetze);
+    settings.installersEnBW = ini.value(s, QStringLiteral("InstallateureEnBW"), d.installersEnBW);
     const QStringList guidelineDefaults{
         settings.homepage + QStringLiteral("/richtlinien/nav.pdf"), settings.homepage + QStringLiteral("/richtlinien/tab.pdf"),
         settings.homepage + QStringLiteral("/richtlinien/grundsaetze.pdf"),

@@ -38,6 +38,9 @@ struct AppSettings {
     QString remoteSupport;      // the remote-support program, empty: none
     QString mapAddress = QStringLiteral("https://www.openstreetmap.org/search?query=%1");
     QStringList infoLines;      // the info dialog's seven lines
+    // The grid operators' pages offered on page 6 of the project form.
+    QString formsStuttgartNetze = QStringLiteral("https://www.stuttgart-netze.de/");
+    QString installersEnBW = QStringLiteral("https://www.netze-bw.de/");
 };
 
 class oApp : public QObject {
