@@ -34,7 +34,7 @@ std::function<void(QPrinter&, const std::function<void(QPrinter*)>&)> PrintReque
         d.exec();
     };
 std::function<void(frmDrucken&)> PrintRequest::dialogShown;
-std::function<void(const PrintRequest&)> PrintRequest::requested;
+std::function<void(PrintRequest&)> PrintRequest::requested;
 
 PrintRequest::PrintRequest() = default;
 PrintRequest::~PrintRequest() = default;
