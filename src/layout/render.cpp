@@ -128,7 +128,13 @@ void paintStatic(QPainter& p, const Member& m, const Layout& layout, const QRect
         p.setPen(border > 0 ? QPen(Qt::black, border * 0.25 * mm) : QPen(Qt::NoPen));
         p.setBrush(filled || m.labelBackColor ? QBrush(filled ? fill : m.labelBackColor->lighter(102)) : Qt::NoBrush);
         const double inset = border * 0.125 * mm;
-        const QRectF r = rect.adjusted(inset, inset, -inset, -inset);
+        QRectF r = rect.adjusted(inset, inset, -inset, -inset);
+        QFont titleFont = memberFont(m, layout, fontScale);
+        titleFont.setBold(true);
+        const QFontMetricsF titleMetrics(titleFont, p.device());
+        // A title sits on the top line inside the member's box: screen and paper clip at the box.
+        if (!m.labelCaption.isEmpty())
+            r.setTop(r.top() + titleMetrics.height() / 2);
         if (m.kind == MemberKind::Shape && m.curvature > 0) {
             const double radius = std::min(r.width(), r.height()) * std::min(m.curvature, 99) / 200.0;
             p.drawRoundedRect(r, radius, radius);
@@ -137,10 +143,8 @@ void paintStatic(QPainter& p, const Member& m, const Layout& layout, const QRect
         }
         if (!m.labelCaption.isEmpty()) {
             // The title sits on the top line, on its own background.
-            QFont f = memberFont(m, layout, fontScale);
-            f.setBold(true);
-            p.setFont(f);
-            const QFontMetricsF fm(f);
+            p.setFont(titleFont);
+            const QFontMetricsF& fm = titleMetrics;
             const QRectF title(r.left() + 2 * mm, r.top() - fm.height() / 2, fm.horizontalAdvance(m.labelCaption) + 2 * mm,
                                fm.height());
             p.setPen(Qt::NoPen);
