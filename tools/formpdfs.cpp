@@ -1,5 +1,6 @@
 // Writes every report that exists for a sample project, one PDF each named after the report
-// (INDIVIDUAL_2.pdf, INDIVIDUAL_3.pdf, PJ_AUFWAND.pdf ...), and a picture of each form window,
+// (INDIVIDUAL_2.pdf, ANMELDUNG_2007.pdf, DATENBLATT_1.pdf, PJ_AUFWAND.pdf ...), a picture of each
+// form and sheet window and of the project form's page 6,
 // for a human look and for checks from outside the tests (scripts/form-pdfs.sh):
 //   formpdfs <folder>     (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
 // The project lives in a temporary data folder. Every slot a layout binds holds a value that
@@ -116,6 +117,10 @@ int main(int argc, char** argv)
     for (int n = 1; n <= 37; ++n)
         if (formAvailable(n))
             forms << n;
+    QList<int> sheetTypes;  // FM record types whose sheet layout exists
+    for (int type : {1, 11, 12, 13, 14, 15, 16, 17, 18})
+        if (sheetWindowInfo(type))
+            sheetTypes << type;
     int project = 0;
     {
         DataSession s(a.database(), CompareMode::Exact);
@@ -144,6 +149,11 @@ int main(int argc, char** argv)
             addRow(s, QStringLiteral("KVWERT"), item);
         }
         Cursor* pj = s.cursor(QStringLiteral("PJ"));
+        // The project's own sheets on their FM records: the older sheet on the main record, the data sheets.
+        for (int type : sheetTypes) {
+            addRow(s, QStringLiteral("FM"), {{"PJ_KNUEPF", project}, {"FM_TYP", type}, {"IN_KNUEPF", type == 1 ? inst : 0}});
+            fillSlots(*layoutForFmType(type), s.cursor(QStringLiteral("FM")), pj);
+        }
         for (int n : forms) {
             addRow(s, QStringLiteral("INDI"), {{"ID_PROJ", project}, {"ID_FORM", n}, {"ID_INST", inst}});
             const Layout* l = layoutByName(formWindowInfo(n)->layoutName);
@@ -185,6 +195,39 @@ int main(int argc, char** argv)
             ok = false;
         w.hide();
     }
+    Cursor* fm = s.cursor(QStringLiteral("FM"));
+    for (int type : sheetTypes) {
+        if (!fm->seek(QStringLiteral("%1%2").arg(project, 10, 10, QLatin1Char('0')).arg(type, 2, 10, QLatin1Char('0')), QStringLiteral("KOMBI")))
+            continue;
+        const QString report = type == 1 ? QStringLiteral("ANMELDUNG_2007") : QStringLiteral("DATENBLATT_%1").arg(type - 10);
+        const QString file = QDir(out).filePath(report + QStringLiteral(".pdf"));
+        if (printReport(report, s, file, &f))
+            written << file;
+        else
+            ok = false;
+        const FormWindowInfo* info = sheetWindowInfo(type);
+        FormWindow w(*info, &s, info->text);
+        w.resize(1000, 760);
+        w.show();
+        w.Refresh();
+        QApplication::processEvents();
+        const QString stem = type == 1 ? QStringLiteral("anmeldung") : QStringLiteral("datenblatt_%1").arg(type - 10);
+        const QString shot = QDir(out).filePath(stem + QStringLiteral(".png"));
+        const QString whole = QDir(out).filePath(stem + QStringLiteral("_alle_seiten.png"));
+        if (w.grab().save(shot) && w.layoutView->grab().save(whole))
+            written << shot << whole;
+        else
+            ok = false;
+        w.hide();
+    }
+    // Page 6 with the project's standard forms and data sheets.
+    f.pgfMain->setCurrentIndex(5);
+    QApplication::processEvents();
+    const QString page6 = QDir(out).filePath(QStringLiteral("projekt_seite_6.png"));
+    if (f.grab().save(page6))
+        written << page6;
+    else
+        ok = false;
     f.pgfMain->setCurrentIndex(3);  // the cost items' view of the project
     s.select(QStringLiteral("vKVWert"));
     const QString aufwand = QDir(out).filePath(QStringLiteral("PJ_AUFWAND.pdf"));

@@ -10,6 +10,8 @@
 #include "printtest.h"
 #include "projectapp.h"
 #include "reports.h"
+#include "painter.h"
+#include "slots_anmeldung.h"
 #include "standardforms.h"
 
 #include <QApplication>
@@ -174,6 +176,8 @@ private Q_SLOTS:
     void olderSheetRequests();
     void theFormSetReadsBackInOrder();
     void webButtonsOpenTheirSettings();
+    void olderSheetBindsItsSlots();
+    void olderSheetPickerAndPrint();
 };
 
 void TestPage6::thePageShowsItsItems()
@@ -631,6 +635,101 @@ void TestPage6::webButtonsOpenTheirSettings()
     QCOMPARE(opened, QList<QUrl>{QUrl("https://netz.example.org/formulare")});
     QVERIFY(Dialogs::shown().join('\n').contains("wird nicht geöffnet"));
     oApp::opener = [](const QUrl&) { return true; };
+}
+
+void TestPage6::olderSheetBindsItsSlots()
+{
+    const Layout* l = layoutForFmType(1);
+    QVERIFY(l);
+    QCOMPARE(l->name, QString("conprojekte_anmeldung"));
+    QCOMPARE(l->formName, QString("frmProjekteAnmeldung"));
+    const QHash<QString, QList<MemberKind>> kinds = {
+        {"check", {MemberKind::Chklbl, MemberKind::Chk}}, {"text", {MemberKind::Txtlbl, MemberKind::Txt}}, {"memo", {MemberKind::Edt}}};
+    QHash<QString, const Member*> bound;
+    for (const Member& m : l->members)
+        if (m.isBound()) {
+            QVERIFY2(!bound.contains(m.binding), qPrintable(m.binding + " bound twice"));
+            bound.insert(m.binding, &m);
+        }
+    QSet<QString> listed;
+    for (const AnmeldungSlot& row : kAnmeldungSlots) {
+        const QString binding = QString::fromUtf8(row.binding);
+        listed.insert(binding);
+        const Member* m = bound.value(binding);
+        QVERIFY2(m, qPrintable(binding + " is not bound"));
+        QVERIFY2(kinds.value(row.kind).contains(m->kind), qPrintable(binding));
+        QCOMPARE(m->caption, QString::fromUtf8(row.caption));
+        // Only the main record is edited here; everything else is shown.
+        QCOMPARE(m->edStatus.value_or(1) == -1, !binding.startsWith("FM."));
+    }
+    QCOMPARE(QSet<QString>(bound.keyBegin(), bound.keyEnd()), listed);
+    QStringList frames, pickers;
+    int plainShapes = 0;
+    for (const Member& m : l->members) {
+        if (m.kind == MemberKind::Shp)
+            frames << m.labelCaption;
+        if (m.kind == MemberKind::Shape && m.border.value_or(1) == 0 && m.labelCaption.isEmpty())
+            ++plainShapes;
+        if (m.kind == MemberKind::Cmd)
+            pickers << m.caption + "=" + pickerName(m.picker);
+    }
+    frames.sort();
+    QCOMPARE(frames, QStringList({"Angaben zum Netzanschluss", "Angebot an", "Angemeldet wird nach TAB",
+                                  "Anschrift des Netzbetreibers (NB)", "Elektrofachbetrieb", "Für folgende Anlage",
+                                  "Messstellenbetrieb", "Sonstiges", "Zustimmung des Grundstückseigentümer"}));
+    QCOMPARE(plainShapes, 5);
+    pickers.sort();
+    QCOMPARE(pickers, QStringList({"Installateur auswählen=installerMain", "Kunde auswählen=customer", "NB auswählen=gridOperator"}));
+    QStringList labels;
+    for (const Member& m : l->members)
+        if (m.kind == MemberKind::Lbl)
+            labels << m.caption;
+    for (const char* caption : {"a) Baustelle (zeitl. befristet)", "b) Wohnung", "c) Gewerbe m. Branche", "d) Gemeinschaftsanlagen",
+                                "e) Erzeugungsanlagen", "f)", "Art:", "Messeinrichtung (Art/Anzahl):", "------------- Einbau ------------",
+                                "------------- Ausbau ------------", "WS: Wechselstromzähler", "MZ:  Mehrtarifzähler", "MW: Messwandler",
+                                "DS:   Drehstromzähler", "LGZ: Lastengangzähler", "SG:   Steuergerät", "Gleichzeitig benötigte Leistung (kW)",
+                                "Zugeordnete Überstromschutz- einrichtung (A) vor Zähler", "Benötigte Hausanschluss- Sicherung (A)", "(A)",
+                                "je Kundenanlage", "Erwarterter Jahresverbrauch (kWh)", "Bemerkungen:", "Messstellenbetrieb:",
+                                " (wenn der Anschlussnehmer nicht Eigentümer ist)", "(Baustrom, Schaustellerbetriebe,...)"})
+        QVERIFY2(labels.contains(QString::fromUtf8(caption)), caption);
+    QCOMPARE(labels.count("bisher"), 3);
+    QCOMPARE(labels.count("im End- ausbau"), 2);
+}
+
+void TestPage6::olderSheetPickerAndPrint()
+{
+    Page6App a;
+    a.mainRecord(a.pj, {{"IN_KNUEPF", a.inst}, {"ZS01", "Sauna-Ofen"}, {"FM_FELD05", "3"}, {"CHECK26", true}});
+    Page6 p(a.pj);
+    DataSession& s = p.f.session();
+    QVERIFY(p.onMain(a.pj));
+    FormWindow w(*sheetWindowInfo(1), &s, sheetWindowInfo(1)->text);
+    w.Refresh();
+    const auto shown = [&w](const char* name) { return w.layoutView->findChild<txtlbl*>(name)->Txt1->text().trimmed(); };
+    QString installerBox;
+    for (const Member& m : w.layoutView->layout().members)
+        if (m.binding == "INST.NAME")
+            installerBox = m.name;
+    QCOMPARE(shown(qPrintable(installerBox)), QString("Elektro Blitz"));
+    // The installer picker links the main record only and shows the new installer.
+    const auto realPicker = LayoutView::pickerOpener;
+    LayoutView::pickerOpener = [&a](PickerRole role, const QVariantMap&, QWidget*) {
+        return role == PickerRole::InstallerMain ? QVariantMap{{"IN_KNUEPF", a.otherInst}} : QVariantMap{};
+    };
+    w.layoutView->runPicker(PickerRole::InstallerMain);
+    LayoutView::pickerOpener = realPicker;
+    QCOMPARE(p.fm()->value("IN_KNUEPF").toInt(), a.otherInst);
+    QVERIFY(p.onMain(a.pj));
+    QCOMPARE(shown(qPrintable(installerBox)), QString("Kabel Klaus"));
+    QCOMPARE(a.count("INDI"), 0);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const PaintResult printed = writeLayoutPdf(*layoutForFmType(1), s, a.out.filePath("anmeldung.pdf"));
+    QVERIFY2(printed.ok, qPrintable(printed.message()));
+    const QString text = pdfText(a.out.filePath("anmeldung.pdf"));
+    for (const char* e : {"Sauna-Ofen", "Musterfrau, Erika", "Netze Süd GmbH", "Kabel Klaus", "Baustraße 12", "Angebot an", "MSB durch Netzbetreiber"})
+        QVERIFY2(text.contains(QString::fromUtf8(e)), e);
+    QVERIFY(!text.contains("Elektro Blitz"));
 }
 
 QTEST_MAIN(TestPage6)
