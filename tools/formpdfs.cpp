@@ -168,6 +168,21 @@ int main(int argc, char** argv)
     Cursor* indi = s.cursor(QStringLiteral("INDI"));
     QStringList written;
     bool ok = true;
+    // The window as it opens, and the whole layout beneath it.
+    const auto shootWindow = [&](const FormWindowInfo& info, const QString& stem) {
+        FormWindow w(info, &s, info.text);
+        w.resize(1000, 760);
+        w.show();
+        w.Refresh();
+        QApplication::processEvents();
+        const QString shot = QDir(out).filePath(stem + QStringLiteral(".png"));
+        const QString whole = QDir(out).filePath(stem + QStringLiteral("_alle_seiten.png"));
+        if (w.grab().save(shot) && w.layoutView->grab().save(whole))
+            written << shot << whole;
+        else
+            ok = false;
+        w.hide();
+    };
     for (int n : forms) {
         if (!indi->locate([project, n](const RowRef& r) {
                 return r.value(QStringLiteral("ID_PROJ")).toInt() == project && r.value(QStringLiteral("ID_FORM")).toInt() == n;
@@ -180,20 +195,7 @@ int main(int argc, char** argv)
             written << file;
         else
             ok = false;
-        // The window as it opens from the catalogue, and the whole layout beneath it.
-        const FormWindowInfo* info = formWindowInfo(n);
-        FormWindow w(*info, &s, info->text);
-        w.resize(1000, 760);
-        w.show();
-        w.Refresh();
-        QApplication::processEvents();
-        const QString shot = QDir(out).filePath(QStringLiteral("individual_%1.png").arg(n));
-        const QString whole = QDir(out).filePath(QStringLiteral("individual_%1_alle_seiten.png").arg(n));
-        if (w.grab().save(shot) && w.layoutView->grab().save(whole))
-            written << shot << whole;
-        else
-            ok = false;
-        w.hide();
+        shootWindow(*formWindowInfo(n), QStringLiteral("individual_%1").arg(n));
     }
     Cursor* fm = s.cursor(QStringLiteral("FM"));
     for (int type : sheetTypes) {
@@ -205,20 +207,7 @@ int main(int argc, char** argv)
             written << file;
         else
             ok = false;
-        const FormWindowInfo* info = sheetWindowInfo(type);
-        FormWindow w(*info, &s, info->text);
-        w.resize(1000, 760);
-        w.show();
-        w.Refresh();
-        QApplication::processEvents();
-        const QString stem = type == 1 ? QStringLiteral("anmeldung") : QStringLiteral("datenblatt_%1").arg(type - 10);
-        const QString shot = QDir(out).filePath(stem + QStringLiteral(".png"));
-        const QString whole = QDir(out).filePath(stem + QStringLiteral("_alle_seiten.png"));
-        if (w.grab().save(shot) && w.layoutView->grab().save(whole))
-            written << shot << whole;
-        else
-            ok = false;
-        w.hide();
+        shootWindow(*sheetWindowInfo(type), type == 1 ? QStringLiteral("anmeldung") : QStringLiteral("datenblatt_%1").arg(type - 10));
     }
     // Page 6 with the project's standard forms and data sheets.
     f.pgfMain->setCurrentIndex(5);
