@@ -11,6 +11,7 @@
 #include "schema.h"
 #include "sqlite.h"
 
+#include <QMouseEvent>
 #include <QSet>
 
 namespace talvika::standardforms {
@@ -411,6 +412,44 @@ void cmddatenblatt::Click()
             break;
         }
     standardforms::editDataSheet(form, nDatenblatt, alias);
+}
+
+contbr::contbr(const QString& name, QWidget* parent) : con(name, parent)
+{
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+    setGradient(0xFFFFFF, nGradientTo);
+    Label1 = new lbl(QStringLiteral("Label1"), QStringLiteral("<Label>"), this);
+    Image1 = new img(QStringLiteral("Image1"), {}, this);
+    Shape1 = new QFrame(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setFrameShape(QFrame::NoFrame);
+    Shape1->installEventFilter(this);
+}
+
+void contbr::press(bool down) { setFrameShadow(down ? QFrame::Sunken : QFrame::Raised); }
+
+void contbr::mousePressEvent(QMouseEvent* e)
+{
+    press(true);
+    con::mousePressEvent(e);
+}
+
+void contbr::mouseReleaseEvent(QMouseEvent* e)
+{
+    press(false);
+    con::mouseReleaseEvent(e);
+}
+
+bool contbr::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Shape1 && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease)) {
+        press(e->type() == QEvent::MouseButtonPress);
+        if (frmmain* f = formOf(this))
+            f->Refresh();
+        return true;
+    }
+    return con::eventFilter(watched, e);
 }
 
 } // namespace talvika

@@ -63,4 +63,24 @@ public:
     void Click();
 };
 
+// A tile with a gradient background, a label, a picture and a borderless shape; it looks
+// sunken while a mouse button is held on it (or on its shape) and raised again on release.
+// It has no click action of its own.
+class contbr : public con {
+    Q_OBJECT
+public:
+    explicit contbr(const QString& name, QWidget* parent = nullptr);
+    lbl* Label1;
+    img* Image1;
+    QFrame* Shape1;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void press(bool down);
+};
+
 } // namespace talvika

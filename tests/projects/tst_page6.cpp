@@ -178,6 +178,7 @@ private Q_SLOTS:
     void webButtonsOpenTheirSettings();
     void olderSheetBindsItsSlots();
     void olderSheetPickerAndPrint();
+    void aTileLooksSunkenWhilePressed();
 };
 
 void TestPage6::thePageShowsItsItems()
@@ -730,6 +731,24 @@ void TestPage6::olderSheetPickerAndPrint()
     for (const char* e : {"Sauna-Ofen", "Musterfrau, Erika", "Netze Süd GmbH", "Kabel Klaus", "Baustraße 12", "Angebot an", "MSB durch Netzbetreiber"})
         QVERIFY2(text.contains(QString::fromUtf8(e)), e);
     QVERIFY(!text.contains("Elektro Blitz"));
+}
+
+void TestPage6::aTileLooksSunkenWhilePressed()
+{
+    contbr tile("contbr1");
+    tile.resize(120, 60);
+    tile.Shape1->setGeometry(60, 0, 60, 60);
+    tile.show();
+    QCOMPARE(tile.Label1->text(), QString("<Label>"));
+    QVERIFY(tile.lGradient);
+    QCOMPARE(tile.nGradientFrom, 0xFFFFFF);
+    for (QWidget* target : {static_cast<QWidget*>(&tile), static_cast<QWidget*>(tile.Shape1)}) {
+        QCOMPARE(tile.frameShadow(), QFrame::Raised);
+        QTest::mousePress(target, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(tile.frameShadow(), QFrame::Sunken);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(tile.frameShadow(), QFrame::Raised);
+    }
 }
 
 QTEST_MAIN(TestPage6)
