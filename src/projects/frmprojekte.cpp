@@ -657,6 +657,14 @@ void frmProjekte::buildPage6(MyPage* p)
     connect(cmdStuttgartNetze, &QPushButton::clicked, this, [] { goApp->ShellExec(goApp->settings.formsStuttgartNetze); });
     connect(cmdEnBW, &QPushButton::clicked, this, [] { goApp->ShellExec(goApp->settings.installersEnBW); });
     setTabOrder(chkAnmeldung->Chk1, cmdAnmeldung);
+    // A box writes into the current FM record: before it changes, FM stands on the main record.
+    QList<chklbl*> boxes = chkDatenblatt;
+    boxes << chkAnmeldung << chkInbetriebnahme;
+    for (chklbl* box : boxes)
+        connect(box->Chk1, &QAbstractButton::pressed, this, [this] {
+            if (projectKey() != 0 && !standardforms::fmOn(session(), projectKey(), 1))
+                Refresh();
+        });
 }
 
 void frmProjekte::refreshPage6()

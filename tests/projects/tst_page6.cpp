@@ -389,6 +389,12 @@ void TestPage6::theFlagGoesToTheMainRecord()
     QCOMPARE(p.fm()->value("RECNO").toInt(), main);
     QVERIFY(p.fm()->value("CHECK22").toBool());
     QCOMPARE(a.scalar("SELECT CHECK22 FROM FM WHERE RECNO = ?", {sheet6}).toInt(), 0);
+    // A box ticked by hand while FM stands elsewhere also reaches the main record.
+    QVERIFY(p.fm()->seek(kombiKey(a.pj, 16), "KOMBI"));
+    QTest::mouseClick(p.f.chkDatenblatt[0]->Chk1, Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(p.onMain(a.pj));
+    QVERIFY(p.fm()->value("CHECK16").toBool());
+    QCOMPARE(a.scalar("SELECT CHECK16 FROM FM WHERE RECNO = ?", {sheet6}).toInt(), 0);
 }
 
 void TestPage6::standardFormRecordIsStoredOnce()
