@@ -179,6 +179,8 @@ private Q_SLOTS:
     void olderSheetBindsItsSlots();
     void olderSheetPickerAndPrint();
     void aTileLooksSunkenWhilePressed();
+    void aLeftDialogClosesTheRun();
+    void sheetLayoutsAgreeWithTheirWindows();
 };
 
 void TestPage6::thePageShowsItsItems()
@@ -755,6 +757,57 @@ void TestPage6::aTileLooksSunkenWhilePressed()
         QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(tile.frameShadow(), QFrame::Raised);
     }
+}
+
+void TestPage6::aLeftDialogClosesTheRun()
+{
+    // The registration waits for its preview; the commissioning dialog is left, so no sheet
+    // follows: the run ends there and shows the registration.
+    Page6App a;
+    a.fixtureReports();
+    a.mainRecord(a.pj, {{"CHECKAN", true}, {"CHECKIN", true}, {"CHECK16", true}});
+    a.add("INDI", {{"ID_PROJ", a.pj}, {"ID_FORM", -2}});
+    a.add("INDI", {{"ID_PROJ", a.pj}, {"ID_FORM", -3}});
+    a.sheet(a.pj, 1);
+    talvika::test::answerDialog([&a](frmDrucken& d) {
+        if (++a.dialogs > 1)
+            return d.cmdExit->click();
+        d.choosePrinter(PrintRequest::pdfTarget());
+        if (!d.chkVorschau->Chk1->isChecked())
+            d.chkVorschau->Chk1->click();
+        Dialogs::answer(a.app->oPrint->cPdfDatei);
+        d.Uebernehmen();
+    });
+    Page6 p(a.pj);
+    QTest::mouseClick(p.f.cmdDrucken6, Qt::LeftButton);
+    QCOMPARE(a.dialogs, 2);
+    QCOMPARE(a.requests.size(), 2);
+    QCOMPARE(a.previews, 1);
+    QVERIFY(!a.app->oPrint->runOpen());
+}
+
+void TestPage6::sheetLayoutsAgreeWithTheirWindows()
+{
+    // Whichever sheet files are built: each names its window and report as page 6 opens them.
+    Page6App a;
+    QVERIFY(layoutForFmType(1));
+    for (int type : {1, 11, 12, 13, 14, 15, 16, 17, 18}) {
+        const Layout* l = layoutForFmType(type);
+        if (!l) {
+            QVERIFY(!sheetWindowInfo(type));
+            continue;
+        }
+        const int n = type - 10;
+        const FormWindowInfo* w = sheetWindowInfo(type);
+        QVERIFY(w);
+        QCOMPARE(l->catalogue, 0);
+        QCOMPARE(l->name, type == 1 ? QString("conprojekte_anmeldung") : QString("conprojekte_datenblatt_%1").arg(n));
+        QCOMPARE(l->formName, type == 1 ? QString("frmProjekteAnmeldung") : QString("frmProjekteDatenblatt%1").arg(n));
+        QCOMPARE(w->formName, l->formName);
+        QCOMPARE(l->header, w->text);
+        QVERIFY(ReportRegistry::find(type == 1 ? QString("ANMELDUNG_2007") : QString("DATENBLATT_%1").arg(n)));
+    }
+    QCOMPARE(standardforms::sheetTitle(4), sheetWindowInfo(14) ? QString("Geräte mit Anschnittsteuerung, Gleichrichtung oder Schwingungspaketsteuerung") : QString());
 }
 
 QTEST_MAIN(TestPage6)
