@@ -670,8 +670,9 @@ void frmProjekte::buildPage6(MyPage* p)
 void frmProjekte::refreshPage6()
 {
     const qint64 key = projectKey();
-    // No project, no main record: nothing is made with key 0.
-    if (key == 0)
+    // No project, no main record: nothing is made with key 0. While a sheet or form window is
+    // open (inside the modal bracket) FM stays on the record that window edits.
+    if (key == 0 || netDepth() > 0)
         return;
     QString error;
     if (!standardforms::positionFm(session(), key, 1, &error))

@@ -129,6 +129,7 @@ struct ModalCloser {
     QString kombi;
     bool seen = false;
     int tries = 0;
+    std::function<void()> inside;  // runs while the window shows
     std::unique_ptr<QObject> guard = std::make_unique<QObject>();  // no retry outlives the closer
     void arm()
     {
@@ -142,6 +143,8 @@ struct ModalCloser {
                 return arm();
             if (auto* w = modal ? modal->findChild<FormWindow*>() : nullptr) {
                 seen = true;
+                if (inside)
+                    inside();
                 header = w->lblHeader->text();
                 Cursor* fm = w->session().cursor("FM");
                 kombi = kombiKey(fm->value("PJ_KNUEPF").toInt(), fm->value("FM_TYP").toInt());
@@ -307,6 +310,7 @@ void TestPage6::sheetRecordsAreFoundOrStoredOnce()
     for (int n : {3, 5}) {
         for (int round = 0; round < 2; ++round) {
             ModalCloser closer;
+            closer.inside = [&p] { p.f.Refresh(); };  // the project form refreshed meanwhile moves nothing
             closer.arm();
             QTest::mouseClick(p.f.cmdDatenblatt[n - 1], Qt::LeftButton);
             QTest::qWait(80);
@@ -391,6 +395,13 @@ void TestPage6::theFlagGoesToTheMainRecord()
     QCOMPARE(p.fm()->value("RECNO").toInt(), main);
     QVERIFY(p.fm()->value("CHECK22").toBool());
     QCOMPARE(a.scalar("SELECT CHECK22 FROM FM WHERE RECNO = ?", {sheet6}).toInt(), 0);
+    {
+        // Inside the modal bracket (a sheet window open) a refresh of the page leaves FM on the sheet.
+        NetGuard net(&p.f);
+        QVERIFY(p.fm()->seek(kombiKey(a.pj, 16), "KOMBI"));
+        p.f.Refresh();
+        QCOMPARE(p.fm()->value("RECNO").toInt(), sheet6);
+    }
     // A box ticked by hand while FM stands elsewhere also reaches the main record.
     QVERIFY(p.fm()->seek(kombiKey(a.pj, 16), "KOMBI"));
     QTest::mouseClick(p.f.chkDatenblatt[0]->Chk1, Qt::LeftButton, {}, QPoint(4, 4));
@@ -438,6 +449,7 @@ void TestPage6::olderSheetOpensOnTheMainRecord()
     a.mainRecord(a.pj);
     Page6 p(a.pj);
     ModalCloser closer;
+    closer.inside = [&p] { p.f.Refresh(); };  // the project form refreshed meanwhile moves nothing
     closer.arm();
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5));
     QApplication::sendEvent(p.f.cmdAnmeldung, &click);
