@@ -1,7 +1,6 @@
 // Speed of the layouts, each beside the same-run cost of the bare Qt equivalent:
-// opening window 3 and showing its first screen against as many plain widgets, loading and
-// checking every layout file, INDIVIDUAL_3 to PDF, data sheet 1's window against its members as bare
-// widgets at the same places, and the eight data sheets into one PDF. Run by hand (offscreen):
+// opening window 3 or a sheet window and showing its first screen against as many plain
+// widgets, loading and checking every layout file, INDIVIDUAL_3 and the whole form set to PDF. Run by hand (offscreen):
 //   ./bin/bench_layouts [--benchmark_filter=...]
 
 #include "datasession.h"
@@ -15,11 +14,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QScrollArea>
 #include <QTemporaryDir>
 #include "widgetbench.h"
 #include <benchmark/benchmark.h>
@@ -58,15 +55,12 @@ struct Fixture {
         pj->replaceAll({{"RECNO", app->NeueNr("PJ", "RECNO")}, {"OBJEKTSTRASSE", "Baustraße 12"}});
         indi->appendBlank();
         indi->replaceAll({{"ID", app->NeueNr("INDI", "ID")}, {"ID_FORM", -3}, {"MITTEL011", "Messbetrieb"}});
-        // Project 1's eight data sheets, every text slot filled, every box ticked.
+        // The project's main record and its eight data sheets.
         Cursor* fm = s->openTable(QStringLiteral("FM"), {}, Buffering::Table, QStringLiteral("KOMBI"));
-        for (int n = 1; n <= 8; ++n) {
-            QVariantMap row{{"RECNO", app->NeueNr("FM", "RECNO")}, {"PJ_KNUEPF", 1}, {"FM_TYP", 10 + n}};
-            for (const Member& m : layoutByName(QStringLiteral("conprojekte_datenblatt_%1").arg(n))->members)
-                if (m.isBound())
-                    row.insert(m.bindingField(), m.isCheck() ? QVariant(true) : QVariant(m.bindingField().right(6)));
+        for (int type : {1, 11, 12, 13, 14, 15, 16, 17, 18}) {
             fm->appendBlank();
-            fm->replaceAll(row);
+            fm->replaceAll({{"RECNO", app->NeueNr("FM", "RECNO")}, {"PJ_KNUEPF", pj->value("RECNO")}, {"FM_TYP", type},
+                            {"FM_FELD01", QStringLiteral("Wert %1").arg(type)}, {"ZS01", "Sauna-Ofen"}, {"CHECK02", true}});
         }
         s->select(QStringLiteral("INDI"));
     }
@@ -90,29 +84,68 @@ void BM_Window3FirstScreen(benchmark::State& state)
         w.resize(900, 800);
         w.Refresh();
         benchmark::DoNotOptimize(w.grab());
-        state.counters["widgets"] = w.findChildren<QWidget*>().size();
-        state.counters["inLayout"] = w.layoutView->findChildren<QWidget*>().size();
     }
 }
 BENCHMARK(BM_Window3FirstScreen)->Unit(benchmark::kMillisecond);
 
-// The same number of bare widgets (216 members: line edits and check boxes) in a scroll area.
-void BM_BareWidgets216(benchmark::State& state)
+// The same number of bare widgets (line edits and check boxes) in a scroll area.
+void bareWidgets(benchmark::State& state, int count)
 {
     for (auto _ : state) {
         QWidget w;
         w.resize(900, 800);
         QWidget* inner = new QWidget(&w);
         inner->resize(794, 2268);
-        for (int i = 0; i < 216; ++i) {
+        for (int i = 0; i < count; ++i) {
             QWidget* c = i % 2 ? static_cast<QWidget*>(new QLineEdit(QStringLiteral("Wert %1").arg(i), inner))
                                : static_cast<QWidget*>(new QCheckBox(QStringLiteral("Feld %1").arg(i), inner));
             c->setGeometry(10 + (i % 6) * 125, 10 + (i / 6) * 24, 120, 20);
         }
         benchmark::DoNotOptimize(w.grab());
     }
+    state.counters["members"] = count;
 }
+
+// 216 members, as window 3 has.
+void BM_BareWidgets216(benchmark::State& state) { bareWidgets(state, 216); }
 BENCHMARK(BM_BareWidgets216)->Unit(benchmark::kMillisecond);
+
+// The sheet window measured: the first data sheet whose layout is built, else the older sheet.
+int measuredSheetType()
+{
+    for (int type : {11, 12, 13, 14, 15, 16, 17, 18})
+        if (sheetWindowInfo(type))
+            return type;
+    return 1;
+}
+
+void BM_SheetWindowFirstScreen(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const int type = measuredSheetType();
+    const FormWindowInfo* info = sheetWindowInfo(type);
+    if (!info)
+        fail(QStringLiteral("no sheet layout"));
+    Cursor* fm = f.s->cursor(QStringLiteral("FM"));
+    fm->locate([type](const RowRef& r) { return r.value(QStringLiteral("FM_TYP")).toInt() == type; });
+    for (auto _ : state) {
+        FormWindow w(*info, f.s.get(), info->text);
+        w.resize(900, 800);
+        w.Refresh();
+        benchmark::DoNotOptimize(w.grab());
+    }
+    state.counters["fmType"] = type;
+    state.counters["members"] = double(layoutByName(info->layoutName)->members.size());
+}
+BENCHMARK(BM_SheetWindowFirstScreen)->Unit(benchmark::kMillisecond);
+
+// As many bare widgets as the measured sheet has members.
+void BM_BareWidgetsLikeSheet(benchmark::State& state)
+{
+    const FormWindowInfo* info = sheetWindowInfo(measuredSheetType());
+    bareWidgets(state, info ? int(layoutByName(info->layoutName)->members.size()) : 0);
+}
+BENCHMARK(BM_BareWidgetsLikeSheet)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndValidateEveryLayout(benchmark::State& state)
 {
@@ -145,104 +178,55 @@ void BM_Individual3ToPdf(benchmark::State& state)
 }
 BENCHMARK(BM_Individual3ToPdf)->Unit(benchmark::kMillisecond);
 
-// Data sheet 1 (the largest) as its window shows it first, on its record.
-void BM_Sheet1WindowFirstScreen(benchmark::State& state)
+// The form set into one PDF: registration, commissioning and the eight data sheets, each read
+// on its own record and drawn one after the other. A sheet whose layout is not built yet is
+// stood in for by the older registration sheet (two pages, every slot), so the figure is an
+// upper bound until all sheets exist.
+void BM_FormSetToOnePdf(benchmark::State& state)
 {
     Fixture& f = fixture();
-    const Layout* l = layoutByName(QStringLiteral("conprojekte_datenblatt_1"));
-    f.s->cursor(QStringLiteral("FM"))->goTop();
-    int inputs = 0;
-    for (const Member& m : l->members)
-        inputs += m.isBound();
-    for (auto _ : state) {
-        FormWindowInfo info;
-        info.text = l->header;
-        info.formName = l->formName;
-        info.memberName = l->name;
-        info.layoutName = l->name;
-        info.noResize = true;
-        FormWindow w(info, f.s.get(), info.text);
-        w.resize(900, 800);
-        w.Refresh();
-        benchmark::DoNotOptimize(w.grab());
-    }
-    state.counters["inputs"] = inputs;
-}
-BENCHMARK(BM_Sheet1WindowFirstScreen)->Unit(benchmark::kMillisecond);
-
-// Sheet 1's members as bare Qt widgets at the same places (a label beside each text box,
-// plain frames for frames and rules, labels for texts and pictures), in a scroll area.
-void BM_BareSheet1Widgets(benchmark::State& state)
-{
-    const Layout* l = layoutByName(QStringLiteral("conprojekte_datenblatt_1"));
-    const double mm = 96 / 25.4;
-    int widgets = 0;
-    for (auto _ : state) {
-        QWidget w;
-        w.resize(900, 800);
-        auto* scroll = new QScrollArea(&w);
-        scroll->resize(900, 800);
-        auto* inner = new QWidget;
-        inner->resize(int(210 * mm), int(297 * mm));
-        widgets = 0;
-        for (const Member& m : l->members) {
-            const QRect g = QRectF(m.at.rect.left() * mm, m.at.rect.top() * mm, std::max(1.0, m.at.rect.width() * mm),
-                                   std::max(1.0, m.at.rect.height() * mm)).toRect();
-            QWidget* c = nullptr;
-            if (m.kind == MemberKind::Txtlbl || m.kind == MemberKind::Txt) {
-                if (!m.caption.isEmpty()) {
-                    auto* lab = new QLabel(m.caption, inner);
-                    lab->setGeometry(g.adjusted(0, 0, -g.width() / 2, 0));
-                    ++widgets;
-                }
-                c = new QLineEdit(m.bindingField(), inner);
-            } else if (m.isCheck()) {
-                c = new QCheckBox(m.caption, inner);
-            } else if (m.isFrame()) {
-                auto* frame = new QFrame(inner);
-                frame->setFrameShape(QFrame::Box);
-                c = frame;
-            } else {
-                c = new QLabel(m.caption, inner);
-            }
-            c->setGeometry(g);
-            ++widgets;
-        }
-        scroll->setWidget(inner);
-        benchmark::DoNotOptimize(w.grab());
-    }
-    state.counters["widgets"] = widgets;
-}
-BENCHMARK(BM_BareSheet1Widgets)->Unit(benchmark::kMillisecond);
-
-// The eight sheets one after the other into one PDF, each read from its own record.
-void BM_EightSheetsToOnePdf(benchmark::State& state)
-{
     QTemporaryDir out;
-    Fixture& f = fixture();
+    Cursor* indi = f.s->cursor(QStringLiteral("INDI"));
     Cursor* fm = f.s->cursor(QStringLiteral("FM"));
+    const Layout* older = layoutForFmType(1);
+    int standIns = 0, pages = 0;
     for (auto _ : state) {
-        QPdfWriter pdf(out.filePath(QStringLiteral("DATENBLAETTER.pdf")));
+        standIns = 0;
+        pages = 0;
+        QPdfWriter pdf(out.filePath(QStringLiteral("Formularsatz.pdf")));
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setResolution(600);
+        pdf.setResolution(300);
         QPainter p(&pdf);
-        int pages = 0;
-        for (int n = 1; n <= 8; ++n) {
-            if (!fm->locate([n](const RowRef& r) { return r.value(QStringLiteral("FM_TYP")).toInt() == 10 + n; }))
-                fail(QStringLiteral("sheet record missing"));
-            if (n > 1)
+        bool first = true;
+        const auto draw = [&](const Layout& l) {
+            if (!first)
                 pdf.newPage();
-            const Layout* l = layoutByName(QStringLiteral("conprojekte_datenblatt_%1").arg(n));
-            const PaintResult r = paintLayoutPages(*l, readLayoutValues(*l, *f.s), p, 600 / 25.4, [&] { return pdf.newPage(); });
+            first = false;
+            const PaintResult r = paintLayoutPages(l, readLayoutValues(l, *f.s), p, 300 / 25.4, [&pdf] { return pdf.newPage(); });
             if (!r.ok)
                 fail(r.message());
             pages += r.pages;
+        };
+        for (int n : {2, 3}) {
+            indi->goTop();
+            draw(*layoutByName(formWindowInfo(n)->layoutName));
         }
-        state.counters["pages"] = pages;
+        for (int type = 11; type <= 18; ++type) {
+            fm->locate([type](const RowRef& r) { return r.value(QStringLiteral("FM_TYP")).toInt() == type; });
+            const Layout* sheet = layoutForFmType(type);
+            if (!sheet) {
+                sheet = older;
+                ++standIns;
+            }
+            draw(*sheet);
+        }
+        p.end();
     }
+    state.counters["pages"] = pages;
+    state.counters["standIns"] = standIns;
 }
-BENCHMARK(BM_EightSheetsToOnePdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormSetToOnePdf)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

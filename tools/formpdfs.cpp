@@ -1,6 +1,6 @@
 // Writes every report that exists for a sample project, one PDF each named after the report
-// (INDIVIDUAL_2.pdf, INDIVIDUAL_3.pdf, DATENBLATT_1.pdf ... DATENBLATT_8.pdf, PJ_AUFWAND.pdf ...),
-// and a picture of each form window and data sheet window,
+// (INDIVIDUAL_2.pdf, INDIVIDUAL_3.pdf, ANMELDUNG_2007.pdf, DATENBLATT_1.pdf ... DATENBLATT_8.pdf,
+// PJ_AUFWAND.pdf ...), a picture of each form and sheet window and of the project form's page 6,
 // for a human look and for checks from outside the tests (scripts/form-pdfs.sh):
 //   formpdfs <folder>     (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
 // The project lives in a temporary data folder. Every slot a layout binds holds a value that
@@ -141,6 +141,10 @@ int main(int argc, char** argv)
     for (int n = 1; n <= 37; ++n)
         if (formAvailable(n))
             forms << n;
+    QList<int> sheetTypes;  // FM record types whose sheet layout exists
+    for (int type : {1, 11, 12, 13, 14, 15, 16, 17, 18})
+        if (sheetWindowInfo(type))
+            sheetTypes << type;
     int project = 0;
     {
         DataSession s(a.database(), CompareMode::Exact);
@@ -170,7 +174,9 @@ int main(int argc, char** argv)
         }
         Cursor* pj = s.cursor(QStringLiteral("PJ"));
         // The main record with every sheet ticked, and one record per sheet.
-        addRow(s, QStringLiteral("FM"), {{"PJ_KNUEPF", project}, {"FM_TYP", 1}});
+        addRow(s, QStringLiteral("FM"), {{"PJ_KNUEPF", project}, {"FM_TYP", 1}, {"IN_KNUEPF", inst}});
+        if (const Layout* older = layoutForFmType(1))
+            fillSlots(*older, s.cursor(QStringLiteral("FM")), pj);
         for (int n = 1; n <= 8; ++n)
             if (const Layout* l = sheetLayout(n)) {
                 s.cursor(QStringLiteral("FM"))->replace(QStringLiteral("CHECK%1").arg(n + 15), true);
@@ -194,6 +200,21 @@ int main(int argc, char** argv)
     Cursor* indi = s.cursor(QStringLiteral("INDI"));
     QStringList written;
     bool ok = true;
+    // The window as it opens, and the whole layout beneath it.
+    const auto shootWindow = [&](const FormWindowInfo& info, const QString& stem) {
+        FormWindow w(info, &s, info.text);
+        w.resize(1000, 760);
+        w.show();
+        w.Refresh();
+        QApplication::processEvents();
+        const QString shot = QDir(out).filePath(stem + QStringLiteral(".png"));
+        const QString whole = QDir(out).filePath(stem + QStringLiteral("_alle_seiten.png"));
+        if (w.grab().save(shot) && w.layoutView->grab().save(whole))
+            written << shot << whole;
+        else
+            ok = false;
+        w.hide();
+    };
     for (int n : forms) {
         if (!indi->locate([project, n](const RowRef& r) {
                 return r.value(QStringLiteral("ID_PROJ")).toInt() == project && r.value(QStringLiteral("ID_FORM")).toInt() == n;
@@ -246,6 +267,22 @@ int main(int argc, char** argv)
     fm->locate([project](const RowRef& r) {
         return r.value(QStringLiteral("PJ_KNUEPF")).toInt() == project && r.value(QStringLiteral("FM_TYP")).toInt() == 1;
     });
+    // The older registration sheet on the main record, and page 6 with the project's forms.
+    if (layoutForFmType(1) && fm->seek(QStringLiteral("%1%2").arg(project, 10, 10, QLatin1Char('0')).arg(1, 2, 10, QLatin1Char('0')), QStringLiteral("KOMBI"))) {
+        const QString file = QDir(out).filePath(QStringLiteral("ANMELDUNG_2007.pdf"));
+        if (printReport(QStringLiteral("ANMELDUNG_2007"), s, file, &f))
+            written << file;
+        else
+            ok = false;
+        ok = windowPictures(*sheetWindowInfo(1), s, QDir(out).filePath(QStringLiteral("anmeldung")), QStringLiteral("_ganz"), written) && ok;
+    }
+    f.pgfMain->setCurrentIndex(5);
+    QApplication::processEvents();
+    const QString page6 = QDir(out).filePath(QStringLiteral("projekt_seite_6.png"));
+    if (f.grab().save(page6))
+        written << page6;
+    else
+        ok = false;
     f.pgfMain->setCurrentIndex(3);  // the cost items' view of the project
     s.select(QStringLiteral("vKVWert"));
     const QString aufwand = QDir(out).filePath(QStringLiteral("PJ_AUFWAND.pdf"));

@@ -78,6 +78,8 @@ void oApp::GetDataFromIni()
     settings.tileAddress = ini.value(s, QStringLiteral("Kartenkacheln"), d.tileAddress);
     settings.mapKey = ini.value(s, QStringLiteral("Kartenschluessel"), d.mapKey);
     settings.geocoderTimeoutMs = std::clamp(ini.value(s, QStringLiteral("GeocoderWartezeit"), QString::number(d.geocoderTimeoutMs / 1000)).toInt(), 1, 120) * 1000;
+    settings.formsStuttgartNetze = ini.value(s, QStringLiteral("FormulareStuttgartNetze"), d.formsStuttgartNetze);
+    settings.installersEnBW = ini.value(s, QStringLiteral("InstallateureEnBW"), d.installersEnBW);
     const QStringList guidelineDefaults{
         settings.homepage + QStringLiteral("/richtlinien/nav.pdf"), settings.homepage + QStringLiteral("/richtlinien/tab.pdf"),
         settings.homepage + QStringLiteral("/richtlinien/grundsaetze.pdf"),

@@ -45,6 +45,9 @@ struct AppSettings {
     QString mapKey;
     int geocoderTimeoutMs = 10000;
     QStringList infoLines;      // the info dialog's seven lines
+    // The grid operators' pages offered on page 6 of the project form.
+    QString formsStuttgartNetze = QStringLiteral("https://www.stuttgart-netze.de/");
+    QString installersEnBW = QStringLiteral("https://www.netze-bw.de/");
 };
 
 class oApp : public QObject {

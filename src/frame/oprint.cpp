@@ -34,6 +34,7 @@ std::function<void(QPrinter&, const std::function<void(QPrinter*)>&)> PrintReque
         d.exec();
     };
 std::function<void(frmDrucken&)> PrintRequest::dialogShown;
+std::function<void(PrintRequest&)> PrintRequest::requested;
 
 PrintRequest::PrintRequest() = default;
 PrintRequest::~PrintRequest() = default;
@@ -113,6 +114,8 @@ void PrintRequest::fail(const QString& message)
 void PrintRequest::Execute()
 {
     m_error.clear();
+    if (requested)
+        requested(*this);
     if (lDialog) {
         frmDrucken d;
         if (dialogShown)

@@ -81,6 +81,9 @@ public:
 
     // Replaceable for tests: shows a preview whose print paints through paintAll.
     static std::function<void(QPrinter& printer, const std::function<void(QPrinter*)>& paintAll)> previewer;
+    // Replaceable for tests: sees every request as Execute() takes it, before any dialog
+    // (a test may direct its job to a file of its own there).
+    static std::function<void(PrintRequest& request)> requested;
     // Replaceable for tests: runs once the printer dialog is open (a test answers it there).
     static std::function<void(frmDrucken& dialog)> dialogShown;
 

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 
+#include <QHash>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScrollArea>
@@ -103,6 +104,53 @@ bool formAvailable(int n)
 
 QString formNotAvailableText() { return QStringLiteral("Dieses Formular ist noch nicht verfügbar."); }
 
+const Layout* layoutForFmType(int fmType)
+{
+    // Found by the record a layout edits, whatever its file is called.
+    for (const QString& name : layoutNames()) {
+        const Layout* l = layoutByName(name);
+        if (l->record.table == QLatin1String("FM") && l->record.fmType == fmType)
+            return l;
+    }
+    return nullptr;
+}
+
+const FormWindowInfo* sheetWindowInfo(int fmType)
+{
+    static const QHash<int, FormWindowInfo> windows = [] {
+        QHash<int, FormWindowInfo> out;
+        const char* titles[] = {"Eigenerzeugungsanlagen bis 100 kW",
+                                "Elektro-Wärmepumpenanlagen",
+                                "Elektro-Wärmespeicheranlagen",
+                                "Geräte mit Anschnittsteuerung, Gleichrichtung oder Schwingungspaketsteuerung",
+                                "Anschluß von Motoren (Aufzüge, Pumpen etc.)",
+                                "Röntgengeräte",
+                                "Anschluß von Schweißgeräten",
+                                "Anschluß von Transformatoren"};
+        for (int type : {1, 11, 12, 13, 14, 15, 16, 17, 18}) {
+            const Layout* l = layoutForFmType(type);
+            if (!l)
+                continue;
+            FormWindowInfo w;
+            w.layoutName = l->name;
+            w.noResize = l->noResize;
+            if (type == 1) {
+                w.text = QStringLiteral("Anmeldung zum Netzanschluss (Strom)");
+                w.formName = QStringLiteral("frmProjekteAnmeldung");
+                w.memberName = QStringLiteral("Conprojekte_anmeldung1");
+            } else {
+                w.text = QString::fromUtf8(titles[type - 11]);
+                w.formName = QStringLiteral("frmProjekteDatenblatt%1").arg(type - 10);
+                w.memberName = QStringLiteral("Conprojekte_datenblatt_%11").arg(type - 10);
+            }
+            out.insert(type, w);
+        }
+        return out;
+    }();
+    auto it = windows.constFind(fmType);
+    return it == windows.constEnd() ? nullptr : &*it;
+}
+
 FormWindow::FormWindow(const FormWindowInfo& info, DataSession* shared, const QString& caption, QWidget* parent)
     : frmmain(info.formName, shared, parent), m_info(info)
 {
@@ -177,6 +225,22 @@ bool FormWindow::open(int n, DataSession* session, const QString& caption, QWidg
     }
     const QString selected = session->selectedAlias();
     auto* w = new FormWindow(*info, session, caption, nullptr);
+    w->exec(parent);
+    delete w;
+    session->select(selected);
+    return true;
+}
+
+bool FormWindow::openSheet(int fmType, DataSession* session, QWidget* parent)
+{
+    const FormWindowInfo* info = sheetWindowInfo(fmType);
+    if (!info) {
+        Dialogs::info(parent, QStringLiteral("Info"), formNotAvailableText());
+        return false;
+    }
+    const QString selected = session->selectedAlias();
+    session->select(QStringLiteral("FM"));
+    auto* w = new FormWindow(*info, session, info->text, nullptr);
     w->exec(parent);
     delete w;
     session->select(selected);

@@ -33,6 +33,12 @@ bool formAvailable(int n);
 // The notice for a catalogue form whose layout is not built yet.
 QString formNotAvailableText();
 
+// The windows of the project's standard sheets, on FM records: the older registration sheet
+// (fmType 1, form frmProjekteAnmeldung) and data sheet n (fmType 10+n, form
+// frmProjekteDatenblatt<n>). nullptr while the sheet's layout file is not built.
+const Layout* layoutForFmType(int fmType);
+const FormWindowInfo* sheetWindowInfo(int fmType);
+
 class FormWindow : public frmmain {
     Q_OBJECT
 public:
@@ -48,6 +54,8 @@ public:
     void Refresh() override;
     // Opens window n modally on the session; false (with a German notice) when its layout is not built yet.
     static bool open(int n, DataSession* session, const QString& caption, QWidget* parent = nullptr);
+    // Opens the sheet window of an FM record type modally on the session's current FM record.
+    static bool openSheet(int fmType, DataSession* session, QWidget* parent = nullptr);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -490,6 +490,14 @@ bool Member::isInput() const
     }
 }
 
+bool mirrorTicked(const QVariant& text)
+{
+    QString t = text.toString();
+    while (!t.isEmpty() && t.back().isSpace())
+        t.chop(1);
+    return t == QLatin1String(".T.");
+}
+
 bool Member::isKonstant() const { return binding.startsWith(QLatin1String("goApp.oKonstant."), Qt::CaseInsensitive); }
 
 QString Member::bindingTable() const

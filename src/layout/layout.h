@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
 
 namespace talvika {
@@ -87,6 +88,10 @@ struct Member {
     QString bindingTable() const;  // upper case, empty for computed and goApp bindings
     QString bindingField() const;  // upper case
 };
+
+// What a mirrored check box (chkmitstring) shows for its text field: ticked only for ".T."
+// (trailing blanks ignored); ".F.", any other text and an empty field show it unticked.
+bool mirrorTicked(const QVariant& text);
 
 // The record a layout edits.
 struct RecordFamily {

@@ -16,14 +16,6 @@ constexpr double kGapMm = 1.0;
 
 QColor sectionColor() { return QColor(255, 255, 225); }
 
-bool mirrorTicked(const QVariant& text)
-{
-    QString t = text.toString();
-    while (t.endsWith(QLatin1Char(' ')))
-        t.chop(1);
-    return t == QLatin1String(".T.");
-}
-
 MemberParts memberParts(const Member& m)
 {
     const QRectF r = m.at.rect;
@@ -136,7 +128,13 @@ void paintStatic(QPainter& p, const Member& m, const Layout& layout, const QRect
         p.setPen(border > 0 ? QPen(Qt::black, border * 0.25 * mm) : QPen(Qt::NoPen));
         p.setBrush(filled || m.labelBackColor ? QBrush(filled ? fill : m.labelBackColor->lighter(102)) : Qt::NoBrush);
         const double inset = border * 0.125 * mm;
-        const QRectF r = rect.adjusted(inset, inset, -inset, -inset);
+        QRectF r = rect.adjusted(inset, inset, -inset, -inset);
+        QFont titleFont = memberFont(m, layout, fontScale);
+        titleFont.setBold(true);
+        const QFontMetricsF titleMetrics(titleFont, p.device());
+        // A title sits on the top line inside the member's box: screen and paper clip at the box.
+        if (!m.labelCaption.isEmpty())
+            r.setTop(r.top() + titleMetrics.height() / 2);
         if (m.kind == MemberKind::Shape && m.curvature > 0) {
             const double radius = std::min(r.width(), r.height()) * std::min(m.curvature, 99) / 200.0;
             p.drawRoundedRect(r, radius, radius);
@@ -144,14 +142,11 @@ void paintStatic(QPainter& p, const Member& m, const Layout& layout, const QRect
             p.drawRect(r);
         }
         if (!m.labelCaption.isEmpty()) {
-            // The title hangs from the top line inside the frame, on its own background, so a
-            // frame's widget shows all of it; measured on the device it is drawn on.
-            QFont f = memberFont(m, layout, fontScale);
-            f.setBold(true);
-            p.setFont(f);
-            const QFontMetricsF fm(f, p.device());
-            const QRectF title(r.left() + 2 * mm, r.top() + inset, fm.horizontalAdvance(m.labelCaption) + 2 * mm,
-                               fm.height() + 0.4 * mm);
+            // The title sits on the top line, on its own background.
+            p.setFont(titleFont);
+            const QFontMetricsF& fm = titleMetrics;
+            const QRectF title(r.left() + 2 * mm, r.top() - fm.height() / 2, fm.horizontalAdvance(m.labelCaption) + 2 * mm,
+                               fm.height());
             p.setPen(Qt::NoPen);
             p.setBrush(m.labelBackColor.value_or(sectionColor()));
             p.drawRect(title);

@@ -37,11 +37,6 @@ void paintStatic(QPainter& p, const Member& m, const Layout& layout, const QRect
 // The mark of a ticked box, drawn as the check-mark character so a reader of the PDF finds it.
 void paintCheck(QPainter& p, const QRectF& box, bool ticked, double mm);
 
-// Whether a mirrored check box shows ticked: its text field holds ".T." (trailing blanks
-// ignored); ".F.", any other text and an empty field show it unticked, whatever its
-// logical slot holds.
-bool mirrorTicked(const QVariant& text);
-
 // The frame colour of sections.
 QColor sectionColor();
 

@@ -26,7 +26,7 @@ bool allowedField(const QString& table, const QString& field)
     static const QRegularExpression indi(
         QStringLiteral("^(LOG\\d{3}|KURZ\\d{3}|MITTEL\\d{3}|LANG\\d{3}|MEMO\\d{3}|INT001|NUM00[12])$"));
     static const QRegularExpression fm(QStringLiteral(
-        "^(CHECK\\d{2}|FM_FELD\\d{2}|FELDNORM\\d{2}|FELDLANG\\d{2}|FM_TYP[1-4]|BILD\\d{2}|MEMO01|ANZEIGE|FM_ANZEIGE|"
+        "^(CHECK\\d{2}|FM_FELD\\d{2}|FELDNORM\\d{2}|FELDLANG\\d{2}|FM_TYP[1-4]|ZS0[1-4]|BILD\\d{2}|MEMO01|ANZEIGE|FM_ANZEIGE|"
         "CHECKTEIL|CHECKZUSTIMMUNG|CHECKAEND|CHECKSTILL|CHECKAN|CHECKIN)$"));
     static const QHash<QString, QStringList> named = {
         {QStringLiteral("PJ"),

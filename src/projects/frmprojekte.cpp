@@ -8,6 +8,7 @@
 #include "oapp.h"
 #include "schema.h"
 #include "sqlite.h"
+#include "standardforms.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -123,7 +124,10 @@ frmProjekte::frmProjekte(const QVariantList& params, QWidget* parent) : RecordFo
     s.select(cAlias);
 
     connect(p, &Cursor::moved, this, [this] {
+        const bool otherProject = projectKey() != m_followedProject;
         followProject();
+        if (otherProject && pgfMain->currentIndex() == 5)
+            refreshPage6();
         // Page 4 always shows the items of the project that is current. A store re-reading PJ
         // moves to no other project and must not store the items a second time.
         if (pgfMain->currentIndex() == 3 && projectKey() != m_itemsProject)
@@ -551,25 +555,127 @@ void frmProjekte::ColorBemerkung() { RecordForm::ColorBemerkung(4, QStringLitera
 
 void frmProjekte::Refresh()
 {
+    // Page 6's boxes show the main record of the project that is current.
+    if (pgfMain->currentIndex() == 5)
+        refreshPage6();
     RecordForm::Refresh();
     ColorBemerkung();
 }
 
+namespace {
+// A box on the main FM record whose caption runs into a dotted leader, cut off by the label.
+chklbl* leaderBox(QWidget* parent, const QString& name, const QString& caption, const QString& field)
+{
+    auto* c = new chklbl(name, caption + QString(200, QLatin1Char('.')), QStringLiteral("FM.") + field, parent);
+    c->Lbl1->setMinimumWidth(0);
+    c->Lbl1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    c->setMinimumWidth(200);
+    return c;
+}
+} // namespace
+
 void frmProjekte::buildPage6(MyPage* p)
 {
-    // The standard forms and data sheets fill these frames.
     auto* l = pageHead(p, QStringLiteral("Wählen Sie die benötigten Formulare aus und bearbeiten diese:"),
                        [this](QWidget* w, QLayout* lay) { return addNameLine(w, lay); });
+    auto* formulare = new shp(QStringLiteral("shpFormulare"), QStringLiteral("Formulare"), p);
+    auto* fl = new QGridLayout(formulare);
+    fl->setColumnStretch(0, 1);
+    chkAnmeldung = leaderBox(formulare, QStringLiteral("chkAnmeldung"), QStringLiteral("Anmeldung zum Netzanschluss (Strom)"),
+                             QStringLiteral("CHECKAN"));
+    chkInbetriebnahme = leaderBox(formulare, QStringLiteral("chkInbetriebnahme"), QStringLiteral("Inbetriebnahme / Inbetriebsetzung (Strom)"),
+                                  QStringLiteral("CHECKIN"));
+    cmdAnmeldung = new cmd(QStringLiteral("cmdAnmeldung"), QStringLiteral("Bearbeiten"), QStringLiteral("neu.png"), formulare);
+    cmdInbetriebnahme = new cmd(QStringLiteral("cmdInbetriebnahme"), QStringLiteral("Bearbeiten"), QStringLiteral("neu.png"), formulare);
+    fl->addWidget(chkAnmeldung, 0, 0);
+    fl->addWidget(cmdAnmeldung, 0, 1);
+    fl->addWidget(chkInbetriebnahme, 1, 0);
+    fl->addWidget(cmdInbetriebnahme, 1, 1);
+
+    auto* enbw = new shp(QStringLiteral("shpEnBW"), QStringLiteral("EnBW"), p);
+    auto* el = new QVBoxLayout(enbw);
+    cmdStuttgartNetze = new cmd(QStringLiteral("cmdStuttgartNetze"), QStringLiteral("Weitere Formulare und Datenblätter der Stuttgart-Netze aufrufen [online]"),
+                                QStringLiteral("explorer.gif"), enbw);
+    cmdEnBW = new cmd(QStringLiteral("cmdEnBW"), QStringLiteral("Weitere Formulare und Datenblätter der EnBW aufrufen [online]"),
+                      QStringLiteral("explorer.gif"), enbw);
+    el->addWidget(cmdStuttgartNetze);
+    el->addWidget(cmdEnBW);
+    el->addStretch();
     auto* row = new QHBoxLayout;
-    row->addWidget(new shp(QStringLiteral("shpFormulare"), QStringLiteral("Formulare"), p), 2);
-    row->addWidget(new shp(QStringLiteral("shpEnBW"), QStringLiteral("EnBW"), p), 1);
-    l->addLayout(row, 1);
-    l->addWidget(new shp(QStringLiteral("shpDatenblaetter"),
-                         QStringLiteral("Datenblätter  (Anlage für Anmeldung zum Anschluss für das Niederspannungsnetz)"), p), 2);
+    row->addWidget(formulare, 3);
+    row->addWidget(enbw, 2);
+    l->addLayout(row);
+
+    auto* blaetter = new shp(QStringLiteral("shpDatenblaetter"),
+                             QStringLiteral("Datenblätter  (Anlage für Anmeldung zum Anschluss für das Niederspannungsnetz)"), p);
+    auto* bl = new QGridLayout(blaetter);
+    bl->setColumnStretch(0, 1);
+    const QStringList captions{QStringLiteral("für den Anschluss für Eigenerzeugungsanlagen bis 100 kW"),
+                               QStringLiteral("für den Anschluss von Elektro-Wärmepumpenanlagen"),
+                               QStringLiteral("für den Anschluss von Elektro-Wärmespeicheranlagen"),
+                               QStringLiteral("für den Anschluss von Geräten mit Anschnittssteuerung,"),
+                               QStringLiteral("für den Anschluss von Motoren (Aufzüge, Pumpen, etc.)"),
+                               QStringLiteral("für den Anschluss von Röngengeräten"),
+                               QStringLiteral("für den Anschluss von Schweißgeräten"),
+                               QStringLiteral("für den Anschluss von Transformatoren")};
+    int gridRow = 0;
+    for (int n = 1; n <= 8; ++n) {
+        chklbl* box = leaderBox(blaetter, QStringLiteral("chkDatenblatt%1").arg(n), captions[n - 1], standardforms::sheetFlag(n));
+        auto* edit = new cmddatenblatt(QStringLiteral("cmdDatenblatt%1").arg(n), n, blaetter);
+        chkDatenblatt << box;
+        cmdDatenblatt << edit;
+        bl->addWidget(box, gridRow, 0);
+        bl->addWidget(edit, gridRow, 1);
+        ++gridRow;
+        if (n == 4) {
+            // The caption's second line stands under the first, beside no box of its own.
+            auto* second = new lbl(QStringLiteral("lblDatenblatt4"), QStringLiteral("Gleichrichtung oder Schwingungspaketsteuerung"), blaetter);
+            second->setIndent(box->Chk1->sizeHint().width() + 6);
+            bl->addWidget(second, gridRow++, 0);
+        }
+    }
+    l->addWidget(blaetter);
+
+    cmdDrucken6 = new cmd(QStringLiteral("cmdDrucken"), QStringLiteral("Drucken"), QStringLiteral("drucker.png"), p);
+    cmdDrucken6->setToolTip(QStringLiteral("Druckt die Anmeldung und alle markierten Datenblätter als Anlage"));
     auto* b = new QHBoxLayout;
     b->addWidget(new connav(QStringLiteral("conNav"), p));
     b->addStretch();
+    b->addWidget(cmdDrucken6);
     l->addLayout(b);
+    l->addStretch();
+
+    // A right-click (or the context-menu key) on "Bearbeiten" and "Drucken" reaches the older sheet.
+    for (cmd* c : {cmdAnmeldung, cmdDrucken6})
+        c->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cmdAnmeldung, &QPushButton::clicked, this, [this] { standardforms::editStandardForm(this, -2); });
+    connect(cmdInbetriebnahme, &QPushButton::clicked, this, [this] { standardforms::editStandardForm(this, -3); });
+    connect(cmdAnmeldung, &QWidget::customContextMenuRequested, this, [this] { standardforms::editOlderSheet(this); });
+    connect(cmdDrucken6, &QPushButton::clicked, this, [this] { standardforms::printFormSet(this); });
+    connect(cmdDrucken6, &QWidget::customContextMenuRequested, this, [this] { standardforms::printOlderSheet(this); });
+    connect(cmdStuttgartNetze, &QPushButton::clicked, this, [] { goApp->ShellExec(goApp->settings.formsStuttgartNetze); });
+    connect(cmdEnBW, &QPushButton::clicked, this, [] { goApp->ShellExec(goApp->settings.installersEnBW); });
+    setTabOrder(chkAnmeldung->Chk1, cmdAnmeldung);
+    // A box writes into the current FM record: before it changes, FM stands on the main record.
+    QList<chklbl*> boxes = chkDatenblatt;
+    boxes << chkAnmeldung << chkInbetriebnahme;
+    for (chklbl* box : boxes)
+        connect(box->Chk1, &QAbstractButton::pressed, this, [this] {
+            if (projectKey() != 0 && !standardforms::fmOn(session(), projectKey(), 1))
+                Refresh();
+        });
+}
+
+void frmProjekte::refreshPage6()
+{
+    const qint64 key = projectKey();
+    // No project, no main record: nothing is made with key 0. While a sheet or form window is
+    // open (inside the modal bracket) FM stays on the record that window edits.
+    if (key == 0 || netDepth() > 0)
+        return;
+    QString error;
+    if (!standardforms::positionFm(session(), key, 1, &error))
+        Dialogs::warning(this, QStringLiteral("Info"), error);
 }
 
 void frmProjekte::buildPage7(MyPage* p)

@@ -15,6 +15,7 @@
 
 namespace talvika {
 
+class cmddatenblatt;
 class conmover;
 
 class frmProjekte : public RecordForm {
@@ -92,6 +93,19 @@ public:
     cmd* cmdNeu4;
     cmd* cmdDelete4;
     cmd* cmdDrucken4;
+    // Page 6, the standard forms and data sheets on the project's main FM record.
+    chklbl* chkAnmeldung;
+    chklbl* chkInbetriebnahme;
+    QList<chklbl*> chkDatenblatt;  // sheets 1 to 8
+    cmd* cmdAnmeldung;
+    cmd* cmdInbetriebnahme;
+    QList<cmddatenblatt*> cmdDatenblatt;  // sheets 1 to 8
+    cmd* cmdDrucken6;
+    cmd* cmdStuttgartNetze;
+    cmd* cmdEnBW;
+    // Puts FM on the current project's main record, stored first when missing.
+    void refreshPage6();
+
     // Page 7, the operator-form catalogue.
     conmover* conMover;
     cmd* cmdEdit7;

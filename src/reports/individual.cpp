@@ -1,4 +1,4 @@
-// "INDIVIDUAL_<n>": the layout of catalogue form n drawn by the layout painter on the
+// "INDIVIDUAL_<n>", "DATENBLATT_<n>" and "ANMELDUNG_2007": a layout drawn by the layout painter on the
 // caller's current records, pending edits included, as they stood when it was requested.
 #include "datasession.h"
 #include "formwindow.h"
@@ -43,7 +43,9 @@ ReportFactory layoutReport(const Layout& layout)
     return [&layout](const ReportContext& ctx, QString* error) -> std::unique_ptr<ReportDocument> {
         const DataSession* s = ctx.session;
         const Cursor* record = s ? s->cursor(layout.record.table) : nullptr;
-        if (!record || record->eof()) {
+        // An FM layout prints only the record of its own type: a sheet never shows another's slots.
+        if (!record || record->eof()
+            || (layout.record.fmType != 0 && record->value(QStringLiteral("FM_TYP")).toInt() != layout.record.fmType)) {
             *error = QStringLiteral("Für das Formular ist kein Datensatz ausgewählt.");
             return nullptr;
         }
@@ -59,6 +61,12 @@ void registerLayoutReports()
     for (int n = 1; n <= 37; ++n)
         if (formAvailable(n))
             ReportRegistry::add(QStringLiteral("INDIVIDUAL_%1").arg(n), layoutReport(*layoutByName(formWindowInfo(n)->layoutName)));
+    // The project's own sheets on their FM records, for every sheet layout that exists.
+    if (const Layout* older = layoutForFmType(1))
+        ReportRegistry::add(QStringLiteral("ANMELDUNG_2007"), layoutReport(*older));
+    for (int n = 1; n <= 8; ++n)
+        if (const Layout* sheet = layoutForFmType(10 + n))
+            ReportRegistry::add(QStringLiteral("DATENBLATT_%1").arg(n), layoutReport(*sheet));
 }
 
 } // namespace talvika

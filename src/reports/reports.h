@@ -5,6 +5,7 @@
 namespace talvika {
 // Registers every report with the print service; called once at start-up.
 void registerReports();
-// "INDIVIDUAL_<n>" for every catalogue form whose layout exists.
+// "INDIVIDUAL_<n>" for every catalogue form whose layout exists, "DATENBLATT_<n>" for every
+// data-sheet layout and "ANMELDUNG_2007" for the older sheet's.
 void registerLayoutReports();
 } // namespace talvika
