@@ -70,6 +70,10 @@ private Q_SLOTS:
     void pickersAndWindows();
     void framesAndPages_data();
     void framesAndPages();
+    void technicalTableCombosStoreTheirItems();
+    void technicalTableStandsUnderItsHeads();
+    void noBoxClearsAnotherAndNothingIsCopied();
+    void siteIsSharedButSupplementIsEachFormsOwn();
     void form32LandownerIsTheProjectsAndPartiesShowEmptyWithoutRecord();
     void form34InstallerPickerWorksByMouseAndTabPassesOver();
     void printedFormsReadBack_data();
@@ -82,7 +86,7 @@ private:
 void TestOperatorFormsG::eachFormBindsWhatItsFormLists_data()
 {
     QTest::addColumn<int>("n");
-    for (int n : {32, 34})
+    for (int n : {32, 34, 36, 37})
         QTest::addRow("form %d", n) << n;
 }
 
@@ -130,7 +134,7 @@ void TestOperatorFormsG::everyFixedTextIsALabel()
             }
         }
     // The notes the form gives only by their sense: as many lines as it says, worded by us.
-    const QMap<int, int> ourLines = {{32, 3}, {34, 3}};
+    const QMap<int, int> ourLines = {{32, 3}, {34, 3}, {36, 0}, {37, 18}};
     int ours = 0;
     for (const Member& m : l->members)
         if (m.kind == MemberKind::Lbl) {
@@ -156,6 +160,8 @@ void TestOperatorFormsG::pickersAndWindows_data()
                         << QStringList{"Cmd2|Installateur ausw.|bob_klein.png|ohne Tab",
                                        "cmdFilter|Kunde ausw.|people_kunden16.png|Tab"};
     QTest::newRow("34") << 34 << QStringList{"Cmd1|Installateur ausw.|bob_klein.png|ohne Tab"};
+    QTest::newRow("36") << 36 << QStringList{};
+    QTest::newRow("37") << 37 << QStringList{"Cmd2|Installateur auswählen|bob_klein.png|Tab"};
 }
 
 void TestOperatorFormsG::pickersAndWindows()
@@ -205,6 +211,8 @@ void TestOperatorFormsG::framesAndPages_data()
                         << QStringList{"Shp1", "Shp2", "Shp3", "Shp4", "Shp5", "Shp6", "Shp7", "Shp8", "Shp9", "Shp10",
                                        "Shp11", "Shp12", "Shp13", "Shp16", "Shp17", "Shp21", "Shp22", "Shp23", "Shp24", "Shp25"}
                         << QStringList{"Shp2", "Shp4", "Shp6", "Shp9"} << 0 << 1;
+    QTest::newRow("36") << 36 << QStringList{} << QStringList{} << 1 << 2;
+    QTest::newRow("37") << 37 << QStringList{} << QStringList{"Shp10"} << 1 << 2;
 }
 
 void TestOperatorFormsG::framesAndPages()
@@ -247,6 +255,137 @@ void TestOperatorFormsG::framesAndPages()
             if (m.at.page == 2)
                 QVERIFY2(m.at.rect.top() >= it->at.rect.top(), qPrintable(m.name));
     }
+}
+
+void TestOperatorFormsG::technicalTableCombosStoreTheirItems()
+{
+    Project p;
+    p.form(37);
+    {
+        FormWindow w(*formWindowInfo(37), &p.s, {});
+        w.Refresh();
+        QWidget* v = w.layoutView;
+        const Layout& l = w.layoutView->layout();
+        const QString kinds = ",a,b,c,d,e,f,g", meters = ",DW,DD,DD2,DZ,DZ2,DP,DP2,DL,DL2,WP,WP2,WL,WL2",
+                      use = ",<6.000,6.000-100.000,>100.000";
+        for (int r = 1; r <= 5; ++r) {
+            const auto combo = [&](const QString& slot) { return comboOf(v, bindersOf(l, "INDI." + slot).value(0)); };
+            const QString k = QStringLiteral("KURZ%1").arg(3 * r - 2, 3, 10, QLatin1Char('0'));
+            const QString a = QStringLiteral("KURZ%1").arg(3 * r - 1, 3, 10, QLatin1Char('0'));
+            const QString b = QStringLiteral("KURZ%1").arg(3 * r, 3, 10, QLatin1Char('0'));
+            const QString u = QStringLiteral("MITTEL%1").arg(12 * r + 3, 3, 10, QLatin1Char('0'));
+            QCOMPARE(itemsOf(combo(k)).join(','), kinds);
+            QCOMPARE(itemsOf(combo(a)).join(','), meters);
+            QCOMPARE(itemsOf(combo(b)).join(','), meters);
+            QCOMPARE(itemsOf(combo(u)).join(','), use);
+            for (const QString& slot : {k, a, b, u})
+                QCOMPARE(combo(slot)->currentText(), QString());  // a new record shows every combo empty
+        }
+        // The bare letter, the meter code ("DW" in both columns), the band as its text.
+        choose(comboOf(v, "Cbolbl1"), "g");
+        choose(comboOf(v, "Cbolbl2"), "DW");
+        choose(comboOf(v, "Cbolbl3"), "DW");
+        choose(comboOf(v, "Cbolbl5"), "6.000-100.000");
+        choose(comboOf(v, "Cbolbl20"), ">100.000");
+        choose(comboOf(v, "Cbolbl20"), "");  // the empty first item sets the slot back to blank
+        // Power values typed in the rows change no total: what was typed after the total stays.
+        type(boxNamed(v, "Txt58"), "11");
+        type(boxNamed(v, "Txt5"), "4,6");
+        type(boxNamed(v, "Txt10"), "kein Wert");  // nothing tests a cell for being a number
+    }
+    QCOMPARE(p.indi("KURZ004").toString(), QStringLiteral("g"));
+    QCOMPARE(p.indi("KURZ005").toString(), QStringLiteral("DW"));
+    QCOMPARE(p.indi("KURZ006").toString(), QStringLiteral("DW"));
+    QCOMPARE(p.indi("MITTEL027").toString(), QStringLiteral("6.000-100.000"));
+    QCOMPARE(p.indi("MITTEL063").toString().trimmed(), QString());
+    QCOMPARE(p.indi("MITTEL064").toString(), QStringLiteral("11"));
+    QCOMPARE(p.indi("MITTEL021").toString(), QStringLiteral("4,6"));
+    QCOMPARE(p.indi("MITTEL019").toString(), QStringLiteral("kein Wert"));
+    FormWindow again(*formWindowInfo(37), &p.s, {});
+    again.Refresh();
+    QCOMPARE(comboOf(again.layoutView, "Cbolbl2")->currentText(), QStringLiteral("DW"));
+    QCOMPARE(comboOf(again.layoutView, "Cbolbl5")->currentText(), QStringLiteral("6.000-100.000"));
+}
+
+void TestOperatorFormsG::technicalTableStandsUnderItsHeads()
+{
+    // Each row's eleven cells and combos stand in one line, left to right in slot order, under the
+    // table's heads; the totals stand under the power columns.
+    const Layout* l = form(37);
+    QVERIFY(l);
+    const auto at = [&](const QString& slot) { return l->member(bindersOf(*l, "INDI." + slot).value(0))->at.rect; };
+    const auto slotOf = [](const char* family, int n) { return QStringLiteral("%1%2").arg(family).arg(n, 3, 10, QLatin1Char('0')); };
+    for (int r = 1; r <= 5; ++r) {
+        QStringList line = {slotOf("KURZ", 3 * r - 2), slotOf("MITTEL", 12 * r - 8), slotOf("KURZ", 3 * r - 1),
+                            slotOf("MITTEL", 12 * r - 7), slotOf("KURZ", 3 * r), slotOf("MITTEL", 12 * r - 6)};
+        for (int k = 4; k <= 11; ++k)
+            line << slotOf("MITTEL", 12 * r - 9 + k);
+        line << slotOf("MITTEL", 12 * r + 3);
+        for (int i = 0; i + 1 < line.size(); ++i) {
+            QCOMPARE(at(line[i]).top(), at(line[0]).top());
+            QVERIFY2(at(line[i]).right() <= at(line[i + 1]).left() + 0.01, qPrintable(line[i]));
+        }
+        if (r > 1)
+            QVERIFY(at(line[0]).top() > at(slotOf("KURZ", 3 * r - 5)).top());
+    }
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(at(slotOf("MITTEL", 64 + k)).left(), at(slotOf("MITTEL", 52 + 3 + k)).left());
+}
+
+void TestOperatorFormsG::noBoxClearsAnotherAndNothingIsCopied()
+{
+    Project p;
+    p.form(36);
+    Cursor* indi = p.s.cursor("INDI");
+    indi->replaceAll({{"MITTEL006", "Nehmer, Nora"}, {"MITTEL009", "Hauptweg 1"}, {"MITTEL028", "Nutzer, Nils"}});
+    FormWindow w(*formWindowInfo(36), &p.s, {});
+    w.Refresh();
+    QWidget* v = w.layoutView;
+    for (const char* name : {"Chklbl64", "Chklbl65", "Chklbl1", "Chklbl3", "Chklbl2", "Chklbl42", "Chklbl41"})
+        QTest::mouseClick(boxOf(v, name), Qt::LeftButton, {}, QPoint(4, 4));
+    for (const char* slot : {"LOG012", "LOG013", "LOG017", "LOG018", "LOG001", "LOG002", "LOG003"})
+        QVERIFY2(p.indi(slot).toBool(), slot);
+    // "entspricht Anschlussnehmer" copies nothing: the user's block keeps what was typed, the rest stays empty.
+    QCOMPARE(p.indi("MITTEL028").toString(), QStringLiteral("Nutzer, Nils"));
+    QCOMPARE(p.indi("MITTEL031").toString().trimmed(), QString());
+    QCOMPARE(textOf(v, "Txtlbl36"), QString());
+    QCOMPARE(p.s.cursor("PJ")->value("GRUNDNAME").toString(), QStringLiteral("Altbesitz"));  // no landowner either
+    // Ticking "Strom" adds no form to the project.
+    Cursor* all = p.s.openTable("INDI", "ALL_INDI");
+    int forms = 0;
+    for (all->goTop(); !all->eof(); all->skip())
+        forms += all->value("ID_PROJ").toInt() == p.pj ? 1 : 0;
+    QCOMPARE(forms, 1);
+    // The text slots take any text: a word as the postcode, a birth date as typed.
+    type(boxNamed(v, "Txtlbl76"), "ohne PLZ");
+    type(boxNamed(v, "Txtlbl77"), "irgendwann 1970");
+    QCOMPARE(p.indi("MITTEL011").toString(), QStringLiteral("ohne PLZ"));
+    QCOMPARE(p.indi("MITTEL008").toString(), QStringLiteral("irgendwann 1970"));
+}
+
+void TestOperatorFormsG::siteIsSharedButSupplementIsEachFormsOwn()
+{
+    Project p;
+    const int f37 = p.form(37);
+    p.form(36);
+    {
+        FormWindow w(*formWindowInfo(36), &p.s, {});
+        w.Refresh();
+        type(boxNamed(w.layoutView, "Txtlbl19"), "Elbufer 7");
+        type(boxNamed(w.layoutView, "Txtlbl22"), "Neustadt");
+        type(boxNamed(w.layoutView, "Txtlbl6"), "Hinterhaus");
+    }
+    QCOMPARE(p.s.cursor("PJ")->value("OBJEKTSTRASSE").toString(), QStringLiteral("Elbufer 7"));
+    QCOMPARE(p.s.cursor("PJ")->value("OBJEKTBAUGEBIET").toString(), QStringLiteral("Neustadt"));
+    QCOMPARE(p.s.cursor("PJ")->value("OBJEKTORTSTEIL").toString().trimmed(), QString());
+    p.s.cursor("INDI")->seek(f37, "ID");
+    FormWindow w(*formWindowInfo(37), &p.s, {});
+    w.Refresh();
+    QCOMPARE(textOf(w.layoutView, "Txtlbl19"), QStringLiteral("Elbufer 7"));
+    QCOMPARE(textOf(w.layoutView, "Txtlbl22"), QStringLiteral("Neustadt"));
+    QCOMPARE(textOf(w.layoutView, "Txtlbl6"), QString());  // form 37 keeps its own supplement
+    QVERIFY(boxNamed(w.layoutView, "Txtlbl19")->isEnabled());
+    QVERIFY(!boxNamed(w.layoutView, "Txtlbl11")->isEnabled());  // the installer is shown only
 }
 
 void TestOperatorFormsG::form32LandownerIsTheProjectsAndPartiesShowEmptyWithoutRecord()
@@ -325,6 +464,8 @@ void TestOperatorFormsG::printedFormsReadBack_data()
     QTest::addColumn<bool>("installer");
     QTest::newRow("form 32") << 32 << 1 << true << true;
     QTest::newRow("form 34") << 34 << 1 << true << true;
+    QTest::newRow("form 36") << 36 << 2 << false << false;
+    QTest::newRow("form 37") << 37 << 2 << false << true;
 }
 
 void TestOperatorFormsG::printedFormsReadBack()
