@@ -72,6 +72,7 @@ private Q_SLOTS:
     void framesAndPages();
     void technicalTableCombosStoreTheirItems();
     void technicalTableStandsUnderItsHeads();
+    void form37TabWalksEachBlockTopToBottom();
     void noBoxClearsAnotherAndNothingIsCopied();
     void siteIsSharedButSupplementIsEachFormsOwn();
     void form32LandownerIsTheProjectsAndPartiesShowEmptyWithoutRecord();
@@ -330,6 +331,40 @@ void TestOperatorFormsG::technicalTableStandsUnderItsHeads()
     }
     for (int k = 0; k < 4; ++k)
         QCOMPARE(at(slotOf("MITTEL", 64 + k)).left(), at(slotOf("MITTEL", 52 + 3 + k)).left());
+}
+
+void TestOperatorFormsG::form37TabWalksEachBlockTopToBottom()
+{
+    // Side by side blocks and columns are walked one after the other, not line by line across both.
+    Project p;
+    p.form(37);
+    FormWindow w(*formWindowInfo(37), &p.s, {});
+    w.Refresh();
+    QWidget* v = w.layoutView;
+    const auto input = [&](const QString& name) -> QWidget* {
+        if (chk* c = boxOf(v, name))
+            return c;
+        if (cbo* c = comboOf(v, name))
+            return c;
+        return boxNamed(v, name);
+    };
+    const QList<QPair<QString, QString>> steps = {
+        {"Chklbl56", "Chklbl57"},   // down the works on the connection
+        {"Chklbl61", "Chklbl62"},   // from its last box to the works on the installation
+        {"Chklbl65", "Chklbl2"},    // their first column, then the second
+        {"Chklbl6", "Cbolbl12"},    // then the technical table, row 1 from its kind
+        {"Txt35", "Cbolbl13"},      // the row's last cell, then its consumption
+        {"Cbolbl13", "Cbolbl1"},    // and on to row 2
+        {"Chklbl1", "Txt68"},       // a device, then its power
+        {"Chklbl10", "Txt73"},
+        {"Txt73", "Chklbl11"},      // the last device of the left column has no power cell
+        {"Chklbl11", "Chklbl12"},   // then the right column from the top
+    };
+    for (const auto& [from, to] : steps) {
+        QWidget* a = input(from);
+        QVERIFY2(a && input(to), qPrintable(from + " / " + to));
+        QVERIFY2(tabAfter(a) == input(to), qPrintable(QStringLiteral("nach %1 kommt %2").arg(from, tabAfter(a)->objectName())));
+    }
 }
 
 void TestOperatorFormsG::noBoxClearsAnotherAndNothingIsCopied()
