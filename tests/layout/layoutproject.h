@@ -6,8 +6,12 @@
 
 #include "controls.h"
 #include "database.h"
+#include "layout.h"
 
+#include <QMap>
 #include <QProcess>
+#include <QSet>
+#include <algorithm>
 #include <QTest>
 
 namespace talvika::test {
@@ -100,5 +104,75 @@ inline QString pdfText(const QString& pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+
+// What a layout's member shows, for slot tables: check, text, combo, memo or the kind's name.
+inline QString slotKind(MemberKind k)
+{
+    switch (k) {
+    case MemberKind::Chklbl:
+    case MemberKind::Chk: return QStringLiteral("check");
+    case MemberKind::Txtlbl:
+    case MemberKind::Txt: return QStringLiteral("text");
+    case MemberKind::Cbolbl:
+    case MemberKind::Cbo: return QStringLiteral("combo");
+    case MemberKind::Edt: return QStringLiteral("memo");
+    default: return kindName(k);
+    }
+}
+
+// The members that bind one field, in stored order.
+inline QStringList bindersOf(const Layout& l, const QString& binding)
+{
+    QStringList out;
+    for (const Member& m : l.members)
+        if (m.binding == binding)
+            out << m.name;
+    return out;
+}
+
+// The text box of a captioned or a bare text member.
+inline txt* boxNamed(QWidget* view, const QString& name)
+{
+    if (auto* t = view->findChild<txtlbl*>(name))
+        return t->Txt1;
+    return view->findChild<txt*>(name);
+}
+
+// One page of a PDF as text.
+inline QString pageText(const QString& pdf, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                                          QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return QStringLiteral("<pdftotext did not finish>");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// What two lists of table lines differ by, as a message; empty when they hold the same lines.
+inline QString linesDiffer(QStringList expected, QStringList actual)
+{
+    std::sort(expected.begin(), expected.end());
+    std::sort(actual.begin(), actual.end());
+    QStringList missing, extra;
+    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
+    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    if (missing.isEmpty() && extra.isEmpty())
+        return {};
+    return QStringLiteral("fehlt:\n  %1\nzu viel:\n  %2").arg(missing.join("\n  "), extra.join("\n  "));
+}
+
+// Captions counted twice, as a message of every caption whose counts differ; empty when none does.
+inline QString countsDiffer(const QMap<QString, int>& expected, const QMap<QString, int>& actual)
+{
+    QStringList wrong;
+    QSet<QString> captions(expected.keyBegin(), expected.keyEnd());
+    captions += QSet<QString>(actual.keyBegin(), actual.keyEnd());
+    for (const QString& caption : captions)
+        if (expected.value(caption) != actual.value(caption))
+            wrong << QStringLiteral("„%1“: %2 statt %3").arg(caption).arg(actual.value(caption)).arg(expected.value(caption));
+    wrong.sort();
+    return wrong.join(QLatin1Char('\n'));
+}
 
 } // namespace talvika::test

@@ -1,9 +1,10 @@
 #pragma once
-// Helpers of the operator-form tests: a compiled layout by catalogue number, the kind a slot
-// table names, the members that bind one field, and the text box of a member.
+// Helpers of the operator-form tests: a compiled layout by catalogue number and the checks of
+// slot tables and pickers against it.
 #include "controls.h"
 #include "engine.h"
 #include "layout.h"
+#include "layoutproject.h"
 
 #include <QMap>
 #include <QStringList>
@@ -13,38 +14,6 @@
 namespace talvika::test {
 
 inline const Layout* form(int n) { return layoutByName(QStringLiteral("conindividual_%1").arg(n)); }
-
-// The kind as the slot tables write it: check, text, combo or memo.
-inline QString kindOf(MemberKind k)
-{
-    switch (k) {
-    case MemberKind::Chklbl:
-    case MemberKind::Chk: return QStringLiteral("check");
-    case MemberKind::Txtlbl:
-    case MemberKind::Txt: return QStringLiteral("text");
-    case MemberKind::Cbolbl:
-    case MemberKind::Cbo: return QStringLiteral("combo");
-    case MemberKind::Edt: return QStringLiteral("memo");
-    default: return kindName(k);
-    }
-}
-
-// The members that bind one field, in stored order.
-inline QStringList bindersOf(const Layout& l, const QString& binding)
-{
-    QStringList out;
-    for (const Member& m : l.members)
-        if (m.binding == binding)
-            out << m.name;
-    return out;
-}
-
-inline txt* boxNamed(QWidget* view, const QString& name)
-{
-    if (auto* t = view->findChild<txtlbl*>(name))
-        return t->Txt1;
-    return view->findChild<txt*>(name);
-}
 
 // One line per bound control of a slot table: "binding | kind | „caption“", for form n.
 template <class Row, std::size_t N>
@@ -66,7 +35,7 @@ inline QString slotProblems(const Layout& l, QStringList expected, const QString
     for (const Member& m : l.members) {
         if (!m.isBound())
             continue;
-        actual << QStringLiteral("%1 | %2 | „%3“").arg(m.binding, kindOf(m.kind), m.caption);
+        actual << QStringLiteral("%1 | %2 | „%3“").arg(m.binding, slotKind(m.kind), m.caption);
         const bool display = m.isComputed() || QStringList{"KV", "KP", "INST"}.contains(m.bindingTable()) || shownOnly.contains(m.binding);
         if (display != (m.edStatus.value_or(1) == -1))
             wrongState << m.name;

@@ -34,16 +34,6 @@ QString headingOver(const Layout& l, const Member& cell)
     return found.size() == 1 ? found.first() : QStringLiteral("<%1 Überschriften>").arg(found.size());
 }
 
-QString pageText(const QString& pdf, int page)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                                          QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return QStringLiteral("<pdftotext did not finish>");
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 } // namespace
 
 class TestOperatorFormsB : public QObject {

@@ -181,7 +181,7 @@ void TestOperatorFormsD::fixedTextsAndControlCounts()
     }
     QMap<QString, int> kinds;
     for (const Member& m : l->members) {
-        const QString k = m.isFrame() ? QStringLiteral("frame") : kindOf(m.kind);
+        const QString k = m.isFrame() ? QStringLiteral("frame") : slotKind(m.kind);
         ++kinds[k];
         if (m.kind == MemberKind::Lbl)
             QVERIFY2(!m.caption.isEmpty(), qPrintable(m.name));
