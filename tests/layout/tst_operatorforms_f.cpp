@@ -269,6 +269,10 @@ void TestOperatorFormsF::form26OperatingModeHasNoWayBackToNone()
     QTest::mouseClick(boxOf(w.layoutView, "Chklbl9"), Qt::LeftButton, {}, QPoint(4, 4));
     for (int k = 1; k <= 20; ++k)
         QVERIFY2(p.indi(QStringLiteral("LOG%1").arg(k, 3, 10, QLatin1Char('0'))).toBool() == (k == 13 || k == 14), qPrintable(QString::number(k)));
+    // Typing stops at the slot's width: 250 for the makes and types, 30 elsewhere.
+    QCOMPARE(boxNamed(w.layoutView, "Txtlbl2")->maxLength(), 250);
+    QCOMPARE(boxNamed(w.layoutView, "Txtlbl3")->maxLength(), 250);
+    QCOMPARE(boxNamed(w.layoutView, "Txtlbl8")->maxLength(), 30);
     w.hide();
 }
 
@@ -354,6 +358,7 @@ void TestOperatorFormsF::form28OwnFirmFollowsTheMasterData()
     QCOMPARE(boxNamed(w.layoutView, "Txtlbl51")->text(), QStringLiteral("Netze Süd"));
     QCOMPARE(boxNamed(w.layoutView, "Txtlbl14")->text(), QStringLiteral("Elektro Mond KG"));
     QCOMPARE(w.netDepth(), 0);
+    QCOMPARE(boxNamed(w.layoutView, "Txtlbl20")->maxLength(), 10);  // the count of inverters, a short slot
 }
 
 void TestOperatorFormsF::form31PartiesAreTypedIntoTheForm()
