@@ -540,6 +540,19 @@ def make_ttel():
     save_png(finish(im, px, px), "ttellogo.png")
 
 
+def make_wolfenbuettel():
+    """Form 31's operator picture: the operator's name set in type, no emblem of theirs."""
+    w, h = 360, 90
+    im, d = canvas(w, h)
+    d.rounded_rectangle(P(1, 1, w - 1, h - 1), radius=10 * SS, fill=WHITE, outline=BLUE_DARK, width=2 * SS)
+    d.rectangle(P(1, 62, w - 1, 66), fill=BLUE)
+    font = fit_font(FONT_BOLD, "Stadtwerke", 300 * SS, 34 * SS)
+    draw_text_centered(d, P(10, 6, w - 10, 34), "Stadtwerke", font, BLUE_DARK)
+    font = fit_font(FONT_BOLD, "Wolfenbüttel", 320 * SS, 30 * SS)
+    draw_text_centered(d, P(10, 32, w - 10, 60), "Wolfenbüttel", font, BLUE)
+    save_png(finish(im, w, h), "wolfenbüttellogo.png")
+
+
 def make_ico():
     imgs = [logo_disc_image(s) for s in (48, 32, 16)]
     # classic BMP entries (32 bit with alpha) rather than PNG ones, which
@@ -574,6 +587,7 @@ def main():
     make_banner()
     make_intro()
     make_ttel()
+    make_wolfenbuettel()
     make_ico()
     make_bmps()
 

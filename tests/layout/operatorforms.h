@@ -81,4 +81,34 @@ inline QString pickerProblems(const Layout& l, QStringList expected, const QStri
     return QStringLiteral("Schaltflächen %1 statt %2; abweichend: %3").arg(found.join(", "), expected.join(", "), wrong.join(", "));
 }
 
+// What a slot table lists for form n against what the layout binds, as "binding | kind | caption"
+// lines; empty when both agree.
+template <class Rows>
+QString slotMismatch(const Rows& rows, int n, const Layout& l)
+{
+    QStringList expected, actual;
+    for (const auto& r : rows)
+        if (r.form == n)
+            expected << QStringLiteral("%1 | %2 | „%3“").arg(QString::fromUtf8(r.binding), QString::fromUtf8(r.kind),
+                                                           QString::fromUtf8(r.caption));
+    for (const Member& m : l.members)
+        if (m.isBound())
+            actual << QStringLiteral("%1 | %2 | „%3“").arg(m.binding, slotKind(m.kind), m.caption);
+    return linesDiffer(expected, actual);
+}
+
+// Each fixed text exactly as often as the table lists it for form n, and no other; empty when so.
+template <class Rows>
+QString labelMismatch(const Rows& rows, int n, const Layout& l)
+{
+    QMap<QString, int> expected, actual;
+    for (const auto& r : rows)
+        if (r.form == n)
+            expected[QString::fromUtf8(r.caption)] += r.count;
+    for (const Member& m : l.members)
+        if (m.kind == MemberKind::Lbl)
+            ++actual[m.caption];
+    return countsDiffer(expected, actual);
+}
+
 } // namespace talvika::test
