@@ -384,7 +384,13 @@ void TestEngine::landownerFromCustomer()
     w.layoutView->runPicker(PickerRole::Landowner);  // cancelled
     QCOMPARE(p.s.cursor("PJ")->value("GRUNDNAME").toString(), QStringLiteral("Altbesitz"));
     hand = lender;
+    // The chosen customer is read on the side: the shared KV cursor never leaves the project's customer.
+    QVERIFY(p.s.cursor("KV")->seek(p.kv, "RECNO"));
+    int kvMoves = 0;
+    connect(p.s.cursor("KV"), &Cursor::moved, this, [&] { ++kvMoves; });
     w.layoutView->runPicker(PickerRole::Landowner);
+    QCOMPARE(kvMoves, 0);
+    QCOMPARE(p.s.cursor("KV")->value("RECNO").toInt(), p.kv);
     Cursor* pj = p.s.cursor("PJ");
     // Text fields keep no trailing blanks: the name's ", " ends as ",".
     QCOMPARE(pj->value("GRUNDNAME").toString(), QStringLiteral("Grundmann,"));
