@@ -320,15 +320,15 @@ void TestCatalogue::formsWithoutLayoutSayNotAvailable()
 {
     QFETCH(bool, print);
     Catalogue a;
-    a.form(a.pj, 5);
+    a.form(a.pj, 9);
     Page7 p(a.pj);
     bool printerDialog = false;
     PrintRequest::dialogShown = [&printerDialog](frmDrucken& d) {
         printerDialog = true;
         QTimer::singleShot(0, &d, [&d] { d.hostWindow()->close(); });
     };
-    QVERIFY(!formAvailable(5));
-    QVERIFY(!ReportRegistry::find("INDIVIDUAL_5"));
+    QVERIFY(!formAvailable(9));
+    QVERIFY(!ReportRegistry::find("INDIVIDUAL_9"));
     Dialogs::answer(QVariant());
     QTest::mouseClick(print ? p.f.cmdPrint7 : p.f.cmdEdit7, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList{"Info: Dieses Formular ist noch nicht verfügbar."});
