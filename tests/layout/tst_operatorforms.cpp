@@ -15,7 +15,7 @@ using namespace talvika::test;
 
 namespace {
 
-const QList<int> kForms = {1};
+const QList<int> kForms = {1, 4};
 
 QString kindClass(MemberKind k)
 {
