@@ -350,7 +350,7 @@ void TestEngine::windowCaptionsAndSharedNames()
     QVERIFY(fromCatalogue.conScroll->minimumWidth() >= fromCatalogue.layoutView->width());
     // A catalogue form whose layout is not built yet says so and opens nothing.
     Dialogs::answer(QVariant());
-    QVERIFY(!FormWindow::open(5, &p.s, QStringLiteral("Bayernwerke | Anmeldung zum Netzanschluss (Strom)")));
+    QVERIFY(!FormWindow::open(9, &p.s, QStringLiteral("EVKR | Anmeldung / Fertigstellung / Inbetriebsetzung")));
 }
 
 void TestEngine::printsTheSessionsRecordsWithPendingEdits()
