@@ -15,7 +15,7 @@ using namespace talvika::test;
 
 namespace {
 
-const QList<int> kForms = {1, 4, 5, 7};
+const QList<int> kForms = {1, 4, 5, 7, 8};
 
 QString kindClass(MemberKind k)
 {
