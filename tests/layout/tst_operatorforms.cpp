@@ -47,6 +47,15 @@ void formsColumn()
         QTest::addRow("%d", n) << n;
 }
 
+// The name of the nth member bound to a field.
+QString memberOf(const Layout& l, const QString& binding, int nth = 0)
+{
+    for (const Member& m : l.members)
+        if (m.binding == binding && nth-- == 0)
+            return m.name;
+    return QStringLiteral("<nothing bound to %1>").arg(binding);
+}
+
 bool shownOnly(const QString& binding)
 {
     return binding.startsWith(QLatin1Char('=')) || binding.startsWith(QLatin1String("KV.")) ||
@@ -67,6 +76,11 @@ private Q_SLOTS:
     void pickersAndWindow();
     void printoutShowsTypedValuesAndParties_data() { formsColumn(); }
     void printoutShowsTypedValuesAndParties();
+    void meterGridAlternativesWorkRowByRow();
+    void theTwiceBoundTownStaysInSync();
+    void landownerCopyFillsTheHiddenOwnerFields();
+    void cancelledPickersKeepTheirKeys();
+    void aStoredMeterCodeMissingFromTheListIsKept();
 
 private:
     std::function<QVariantMap(PickerRole, const QVariantMap&, QWidget*)> m_defaultPicker;
@@ -194,6 +208,165 @@ void TestOperatorForms::printoutShowsTypedValuesAndParties()
         typed << part;
     for (const QString& t : typed)
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" missing in:\n") + text.left(3000)));
+}
+
+void TestOperatorForms::meterGridAlternativesWorkRowByRow()
+{
+    Project p;
+    p.form(7);
+    FormWindow w(*formWindowInfo(7), &p.s, {});
+    w.Refresh();
+    const Layout& l = layoutOf(7);
+    const auto cell = [&](int r, int c) {
+        return boxOf(w.layoutView, memberOf(l, QStringLiteral("INDI.LOG%1").arg(25 + 15 * (r - 1) + c, 3, 10, QLatin1Char('0'))));
+    };
+    const auto slot = [&](int r, int c) { return p.indi(QStringLiteral("LOG%1").arg(25 + 15 * (r - 1) + c, 3, 10, QLatin1Char('0'))).toBool(); };
+    // Every row: a kind of meter in column 3, the free columns 8 and 11, one of each pair.
+    for (int r = 1; r <= 4; ++r)
+        for (int c : {3, 8, 9, 11, 12, 14})
+            QTest::mouseClick(cell(r, c), Qt::LeftButton);
+    // Row 2: column 5 clears column 3 (LOG043 -> LOG045); the other rows keep theirs.
+    QTest::mouseClick(cell(2, 5), Qt::LeftButton);
+    QVERIFY(!slot(2, 3) && slot(2, 5));
+    for (int r : {1, 3, 4})
+        QVERIFY(slot(r, 3) && !slot(r, 5));
+    // Row 4: column 10 clears 9 (LOG080 -> LOG079), 13 clears 12, 15 clears 14.
+    for (const auto& [on, off] : {std::pair{10, 9}, std::pair{13, 12}, std::pair{15, 14}}) {
+        QTest::mouseClick(cell(4, on), Qt::LeftButton);
+        QVERIFY2(slot(4, on) && !slot(4, off), qPrintable(QString::number(on)));
+        QVERIFY(slot(3, off) && !slot(3, on));
+        QVERIFY(!cell(4, off)->isChecked());
+    }
+    // Columns 8 and 11 are free: ticked with everything else, and nothing cleared them.
+    for (int r = 1; r <= 4; ++r)
+        QVERIFY(slot(r, 8) && slot(r, 11));
+    // Clearing the ticked box leaves its group clear.
+    QTest::mouseClick(cell(2, 5), Qt::LeftButton);
+    for (int c = 1; c <= 7; ++c)
+        QVERIFY(!slot(2, c));
+    QVERIFY(slot(2, 8) && slot(2, 9));
+    // The boxes outside the grid are independent.
+    for (const char* slotName : {"LOG001", "LOG002", "LOG003", "LOG004", "LOG005", "LOG006"})
+        QTest::mouseClick(boxOf(w.layoutView, memberOf(l, QStringLiteral("INDI.") + slotName)), Qt::LeftButton);
+    for (const char* slotName : {"LOG001", "LOG002", "LOG003", "LOG004", "LOG005", "LOG006"})
+        QVERIFY(p.indi(slotName).toBool());
+}
+
+void TestOperatorForms::theTwiceBoundTownStaysInSync()
+{
+    Project p;
+    p.form(7);
+    FormWindow w(*formWindowInfo(7), &p.s, {});
+    w.Refresh();
+    auto* first = w.layoutView->findChild<txtlbl*>("Txtlbl31");
+    auto* second = w.layoutView->findChild<txtlbl*>("Txtlbl75");
+    QVERIFY(first && second);
+    type(first->Txt1, QStringLiteral("Durlach"));
+    QCOMPARE(p.indi("MITTEL020").toString(), QStringLiteral("Durlach"));
+    QCOMPARE(second->Txt1->text(), QStringLiteral("Durlach"));  // at once, before any refresh
+    type(second->Txt1, QStringLiteral("Grötzingen"));
+    QCOMPARE(first->Txt1->text(), QStringLiteral("Grötzingen"));
+    QCOMPARE(p.indi("MITTEL020").toString(), QStringLiteral("Grötzingen"));
+}
+
+void TestOperatorForms::landownerCopyFillsTheHiddenOwnerFields()
+{
+    Project p;
+    const int owner = p.add("KV", {{"NACHNAME", "Grundherr"}, {"VORNAME", "Otto"}, {"STRASSE", "Wiesenweg 2"}, {"PLZ_ORT", "76131"},
+                                   {"ORT", "Karlsruhe"}, {"LAND", "Österreich"}, {"TEL", "0721 1"}, {"FAX", ""}, {"MOBIL", "0151 2"},
+                                   {"MAIL", "otto@example.de"}, {"REGISTER", "HRB 9"}});
+    p.form(8);
+    Cursor* pj = p.s.cursor("PJ");
+    QVERIFY(pj->replaceAll({{"GRUNDFAX", "alt-Fax"}, {"REGISTER", "eigenes Register"}, {"GRUNDSTRASSE", "Getippt 1"}}));
+    QVERIFY(p.s.cursor("KV")->seek(p.kv, "RECNO"));
+    FormWindow w(*formWindowInfo(8), &p.s, {});
+    w.Refresh();
+    const Layout& l = layoutOf(8);
+    // The owner's phone is shown only: no focus, no typing.
+    txt* phone = w.layoutView->findChild<txtlbl*>(memberOf(l, "PJ.GRUNDTEL"))->Txt1;
+    QVERIFY(phone->isReadOnly() && phone->focusPolicy() == Qt::NoFocus);
+    int asked = -1;
+    LayoutView::pickerOpener = [&](PickerRole role, const QVariantMap& param, QWidget*) {
+        asked = param.value("RECNO").toInt();
+        return role == PickerRole::Landowner ? QVariantMap{{"RECNO", owner}} : param;
+    };
+    int kvMoves = 0;
+    connect(p.s.cursor("KV"), &Cursor::moved, this, [&] { ++kvMoves; });
+    QTest::mouseClick(w.layoutView->findChild<cmd*>("Cmd3"), Qt::LeftButton);
+    QCOMPARE(asked, 0);  // no customer preselected
+    QCOMPARE(pj->value("GRUNDNAME").toString(), QStringLiteral("Grundherr, Otto"));
+    QCOMPARE(pj->value("GRUNDSTRASSE").toString(), QStringLiteral("Wiesenweg 2"));
+    QCOMPARE(pj->value("GRUNDPLZ").toString(), QStringLiteral("76131"));
+    QCOMPARE(pj->value("GRUNDORT").toString(), QStringLiteral("Karlsruhe"));
+    QCOMPARE(pj->value("GRUNDTEL").toString(), QStringLiteral("0721 1"));
+    // The fields this form does not show are overwritten too, with blanks where the customer has none.
+    QCOMPARE(pj->value("GRUNDLAND").toString(), QStringLiteral("Österreich"));
+    QCOMPARE(pj->value("GRUNDFAX").toString(), QString());
+    QCOMPARE(pj->value("GRUNDMOBIL").toString(), QStringLiteral("0151 2"));
+    // Mail, register and the project's customer stay; the customer cursor never moved.
+    QCOMPARE(pj->value("GRUNDMAIL").toString(), QStringLiteral("alt@example.de"));
+    QCOMPARE(pj->value("REGISTER").toString(), QStringLiteral("eigenes Register"));
+    QCOMPARE(pj->value("KV_KNUEPF").toInt(), p.kv);
+    QCOMPARE(kvMoves, 0);
+    QCOMPARE(textOf(w.layoutView, memberOf(l, "KV.STRASSE")), QStringLiteral("Lindenweg 3"));
+    QCOMPARE(phone->text(), QStringLiteral("0721 1"));
+    QCOMPARE(textOf(w.layoutView, memberOf(l, "PJ.GRUNDNAME")), QStringLiteral("Grundherr, Otto"));
+    QCOMPARE(w.netDepth(), 0);
+    // Cancelled (key 0): nothing changes.
+    LayoutView::pickerOpener = [](PickerRole, const QVariantMap& param, QWidget*) { return param; };
+    QVERIFY(pj->replace("GRUNDNAME", "Bleibt"));
+    QTest::mouseClick(w.layoutView->findChild<cmd*>("Cmd3"), Qt::LeftButton);
+    QCOMPARE(pj->value("GRUNDNAME").toString(), QStringLiteral("Bleibt"));
+}
+
+void TestOperatorForms::cancelledPickersKeepTheirKeys()
+{
+    Project p;
+    p.form(4, p.inst);
+    p.s.cursor("INST")->seek(p.inst, "IN_KNUEPF");
+    FormWindow w(*formWindowInfo(4), &p.s, {});
+    w.Refresh();
+    const Layout& l = layoutOf(4);
+    QStringList opened;
+    LayoutView::pickerOpener = [&](PickerRole, const QVariantMap& param, QWidget*) {
+        opened << QString::number(param.first().toInt());
+        return param;  // every way of closing without "Übernehmen"
+    };
+    for (const char* button : {"cmdFilter", "Cmd1", "Cmd2"})
+        QTest::mouseClick(w.layoutView->findChild<cmd*>(button), Qt::LeftButton);
+    QCOMPARE(opened, (QStringList{QString::number(p.kv), QString::number(p.kp), QString::number(p.inst)}));
+    QVERIFY(!p.s.cursor("PJ")->hasChanges());
+    QCOMPARE(p.indi("ID_INST").toInt(), p.inst);
+    QCOMPARE(textOf(w.layoutView, memberOf(l, "=kunde_name")), QStringLiteral("Musterfrau, Erika"));
+    QCOMPARE(textOf(w.layoutView, memberOf(l, "KP.FIRMA1")), QStringLiteral("Netze Süd GmbH"));
+    QCOMPARE(textOf(w.layoutView, memberOf(l, "INST.NAME")), QStringLiteral("Elektro Blitz"));
+    QCOMPARE(w.netDepth(), 0);
+}
+
+void TestOperatorForms::aStoredMeterCodeMissingFromTheListIsKept()
+{
+    Project p;
+    p.form(4);
+    QVERIFY(p.s.cursor("INDI")->replace("KURZ004", "ZZ9"));
+    FormWindow w(*formWindowInfo(4), &p.s, {});
+    w.Refresh();
+    const Layout& l = layoutOf(4);
+    cbo* meter = w.layoutView->findChild<cbolbl*>(memberOf(l, "INDI.KURZ004"))->Cbo1;
+    QCOMPARE(meter->count(), 8);  // the empty item and seven codes, all shown when it opens
+    QCOMPARE(meter->maxVisibleItems(), 8);
+    QCOMPARE(meter->placeholderText(), QStringLiteral("ZZ9"));
+    w.flushEdits();
+    w.Refresh();
+    QCOMPARE(p.indi("KURZ004").toString(), QStringLiteral("ZZ9"));
+    // "L+B" is stored as those three characters; the empty first item stores a blank.
+    meter->setCurrentIndex(meter->findText("L+B"));
+    Q_EMIT meter->activated(meter->currentIndex());
+    w.flushEdits();
+    QCOMPARE(p.indi("KURZ004").toString(), QStringLiteral("L+B"));
+    meter->setCurrentIndex(0);
+    Q_EMIT meter->activated(0);
+    w.flushEdits();
+    QCOMPARE(p.indi("KURZ004").toString(), QString());
 }
 
 QTEST_MAIN(TestOperatorForms)
