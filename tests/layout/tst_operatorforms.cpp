@@ -7,6 +7,7 @@
 #include "painter.h"
 #include "schema.h"
 
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void pickersAndWindow();
     void printoutShowsTypedValuesAndParties_data() { formsColumn(); }
     void printoutShowsTypedValuesAndParties();
+    void layoutMemberNamesOfTheWindows();
     void meterGridAlternativesWorkRowByRow();
     void theTwiceBoundTownStaysInSync();
     void landownerCopyFillsTheHiddenOwnerFields();
@@ -208,6 +210,22 @@ void TestOperatorForms::printoutShowsTypedValuesAndParties()
         typed << part;
     for (const QString& t : typed)
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" missing in:\n") + text.left(3000)));
+}
+
+void TestOperatorForms::layoutMemberNamesOfTheWindows()
+{
+    // The windows host their layout under these member names: the number followed by a 1.
+    const QList<std::pair<int, const char*>> names = {
+        {1, "Conindividual_id11"}, {3, "Conindividual_31"}, {4, "Conindividual_41"}, {7, "Conindividual_71"},
+        {10, "Conindividual_101"}, {12, "Conindividual_121"}, {15, "Conindividual_15"}, {21, "Conindividual_211"}};
+    for (const auto& [n, name] : names)
+        QCOMPARE(formWindowInfo(n)->memberName, QString::fromLatin1(name));
+    Project p;
+    p.form(1);
+    FormWindow w(*formWindowInfo(1), &p.s, {});
+    QCOMPARE(w.layoutView->objectName(), QStringLiteral("Conindividual_id11"));
+    // Window 1 keeps the layout at its designed size: never narrower than the sheet.
+    QVERIFY(w.conScroll->minimumWidth() >= w.layoutView->width());
 }
 
 void TestOperatorForms::meterGridAlternativesWorkRowByRow()
