@@ -77,7 +77,9 @@ private Q_SLOTS:
     void pickersAndWindow();
     void printoutShowsTypedValuesAndParties_data() { formsColumn(); }
     void printoutShowsTypedValuesAndParties();
+    void enso8PrintsItsSecondPageApart();
     void layoutMemberNamesOfTheWindows();
+    void syna4DrawsRoundedFieldsAndOpensMeterListsWhole();
     void meterGridAlternativesWorkRowByRow();
     void theTwiceBoundTownStaysInSync();
     void landownerCopyFillsTheHiddenOwnerFields();
@@ -210,6 +212,52 @@ void TestOperatorForms::printoutShowsTypedValuesAndParties()
         typed << part;
     for (const QString& t : typed)
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" missing in:\n") + text.left(3000)));
+}
+
+void TestOperatorForms::syna4DrawsRoundedFieldsAndOpensMeterListsWhole()
+{
+    const Layout& l = layoutOf(4);
+    int shapes = 0, thinFrames = 0;
+    for (const Member& m : l.members) {
+        if (m.kind == MemberKind::Shape) {
+            ++shapes;
+            QCOMPARE(m.curvature, 5);
+            QCOMPARE(m.fillStyle.value_or(1), 0);
+        }
+        if (m.kind == MemberKind::Shp && m.border == 1)
+            ++thinFrames;
+        if (m.kind == MemberKind::Cbolbl) {
+            const bool meter = m.binding >= QLatin1String("INDI.KURZ004");
+            QCOMPARE(m.values, meter ? QStringLiteral(",WS,MZ,MW,DS,SG,LGZ,L+B") : QStringLiteral(",a,b,c,d,e,f"));
+            QCOMPARE(m.displayCount, meter ? 8 : 0);
+        }
+    }
+    QCOMPARE(shapes, 11);
+    QCOMPARE(thinFrames, 1);
+}
+
+void TestOperatorForms::enso8PrintsItsSecondPageApart()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const Layout& l = layoutOf(8);
+    Project p;
+    p.form(8);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("enso.pdf"));
+    QVERIFY(writeLayoutPdf(l, p.s, pdf).ok);
+    const auto pageText = [&](int page) {
+        QProcess run;
+        run.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                                 QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        run.waitForFinished(30000);
+        return QString::fromUtf8(run.readAllStandardOutput());
+    };
+    const QString first = pageText(1), second = pageText(2);
+    QVERIFY(first.contains(QStringLiteral("4 Auszuführende Arbeiten am Netzanschluss")));
+    QVERIFY(!first.contains(QStringLiteral("2. Seite")));
+    QVERIFY(second.contains(QStringLiteral("2. Seite")));
+    QVERIFY(second.contains(QStringLiteral("5 Angaben zu der/den elektrischen Anlage/n")));
 }
 
 void TestOperatorForms::layoutMemberNamesOfTheWindows()
