@@ -350,7 +350,11 @@ void TestEngine::windowCaptionsAndSharedNames()
     QVERIFY(fromCatalogue.conScroll->minimumWidth() >= fromCatalogue.layoutView->width());
     // A catalogue form whose layout is not built yet says so and opens nothing.
     Dialogs::answer(QVariant());
-    QVERIFY(!FormWindow::open(9, &p.s, QStringLiteral("EVKR | Anmeldung / Fertigstellung / Inbetriebsetzung")));
+    int unbuilt = 1;
+    while (unbuilt <= 37 && formAvailable(unbuilt))
+        ++unbuilt;
+    if (unbuilt <= 37)  // once every form has its layout there is nothing left to refuse
+        QVERIFY(!FormWindow::open(unbuilt, &p.s, formWindowInfo(unbuilt)->text));
 }
 
 void TestEngine::printsTheSessionsRecordsWithPendingEdits()

@@ -321,16 +321,21 @@ void TestCatalogue::formsWithoutLayoutSayNotAvailable_data()
 void TestCatalogue::formsWithoutLayoutSayNotAvailable()
 {
     QFETCH(bool, print);
+    int unbuilt = 1;
+    while (unbuilt <= 37 && formAvailable(unbuilt))
+        ++unbuilt;
+    if (unbuilt > 37)
+        QSKIP("every catalogue form has its layout");
     Catalogue a;
-    a.form(a.pj, 9);
+    a.form(a.pj, unbuilt);
     Page7 p(a.pj);
     bool printerDialog = false;
     PrintRequest::dialogShown = [&printerDialog](frmDrucken& d) {
         printerDialog = true;
         QTimer::singleShot(0, &d, [&d] { d.hostWindow()->close(); });
     };
-    QVERIFY(!formAvailable(9));
-    QVERIFY(!ReportRegistry::find("INDIVIDUAL_9"));
+    QVERIFY(!formAvailable(unbuilt));
+    QVERIFY(!ReportRegistry::find(QString("INDIVIDUAL_%1").arg(unbuilt)));
     Dialogs::answer(QVariant());
     QTest::mouseClick(print ? p.f.cmdPrint7 : p.f.cmdEdit7, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList{"Info: Dieses Formular ist noch nicht verfügbar."});
