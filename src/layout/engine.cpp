@@ -6,6 +6,8 @@
 #include "frmkunden.h"
 #include "frmpartner.h"
 #include "oapp.h"
+#include "ownercopy.h"
+#include "dialogs.h"
 #include "render.h"
 #include "validator.h"
 
@@ -539,27 +541,16 @@ void LayoutView::runPicker(PickerRole role)
                  s.cursor(QStringLiteral("INST")), QStringLiteral("IN_KNUEPF"));
         break;
     case PickerRole::Landowner: {
-        if (!pj || pj->eof() || !kv)
+        if (!pj || pj->eof())
             return;
         const QVariantMap back = pickerOpener(role, {{QStringLiteral("RECNO"), 0}}, f);
         const int key = back.value(QStringLiteral("RECNO")).toInt();
-        if (key == 0)
+        if (key == 0 || pj->eof())
             return;
-        kv->refresh();
-        positionOn(kv, key, QStringLiteral("RECNO"));
-        if (!kv->eof()) {
-            const QString name = kv->value(QStringLiteral("NACHNAME")).toString().trimmed() + QStringLiteral(", ") +
-                                 kv->value(QStringLiteral("VORNAME")).toString().trimmed();
-            QVariantMap values = {{QStringLiteral("GRUNDNAME"), name.left(40)}};
-            const QStringList pairs = {QStringLiteral("GRUNDSTRASSE=STRASSE"), QStringLiteral("GRUNDPLZ=PLZ_ORT"),
-                                       QStringLiteral("GRUNDORT=ORT"),         QStringLiteral("GRUNDLAND=LAND"),
-                                       QStringLiteral("GRUNDTEL=TEL"),         QStringLiteral("GRUNDFAX=FAX"),
-                                       QStringLiteral("GRUNDMOBIL=MOBIL")};
-            for (const QString& p : pairs)
-                values.insert(p.section(QLatin1Char('='), 0, 0), kv->value(p.section(QLatin1Char('='), 1)));
-            pj->replaceAll(values);
-        }
-        positionOn(kv, pj->value(QStringLiteral("KV_KNUEPF")), QStringLiteral("RECNO"));
+        // Read into a value of its own: KV stays on the project's customer throughout.
+        if (const std::optional<QVariantMap> values = ownerFieldsFromCustomer(s, key))
+            if (!pj->replaceAll(*values))
+                Dialogs::warning(f, QStringLiteral("Info"), pj->lastError());
         break;
     }
     case PickerRole::None:

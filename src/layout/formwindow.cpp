@@ -71,6 +71,7 @@ QList<FormWindowInfo> makeWindows()
         w.stand = QLatin1Char(' ') + QString::fromLatin1(kCatalogue[n - 1].stand);
         w.layoutName = QStringLiteral("conindividual_%1").arg(n);
         w.formName = QStringLiteral("frmIndividual_%1").arg(n);
+        // The number followed by a 1 ("%11" would read as the eleventh argument).
         w.memberName = QStringLiteral("Conindividual_%1").arg(n) + QLatin1Char('1');
         if (n == 7)
             w.formName = QStringLiteral("frmIndividual_3");

@@ -6,6 +6,7 @@
 #include "frmpartner.h"
 #include "frmstrassen.h"
 #include "oapp.h"
+#include "ownercopy.h"
 #include "schema.h"
 #include "sqlite.h"
 #include "standardforms.h"
@@ -496,23 +497,9 @@ void frmProjekte::AusKundeAuswaehlen()
     const qint64 key = pick(QStringLiteral("KV"), 0).value(QStringLiteral("RECNO")).toLongLong();
     if (key == 0 || p->eof())
         return;
-    Cursor* kv = session().cursor(QStringLiteral("KV"));
-    if (kv->seek(key, QStringLiteral("RECNO"))) {
-        const QString name = kv->value(QStringLiteral("NACHNAME")).toString().trimmed() + QStringLiteral(", ")
-            + kv->value(QStringLiteral("VORNAME")).toString().trimmed();
-        const QVariantMap values{{QStringLiteral("GRUNDNAME"), name.left(40)},
-                                 {QStringLiteral("GRUNDSTRASSE"), kv->value(QStringLiteral("STRASSE"))},
-                                 {QStringLiteral("GRUNDPLZ"), kv->value(QStringLiteral("PLZ_ORT"))},
-                                 {QStringLiteral("GRUNDORT"), kv->value(QStringLiteral("ORT"))},
-                                 {QStringLiteral("GRUNDLAND"), kv->value(QStringLiteral("LAND"))},
-                                 {QStringLiteral("GRUNDTEL"), kv->value(QStringLiteral("TEL"))},
-                                 {QStringLiteral("GRUNDFAX"), kv->value(QStringLiteral("FAX"))},
-                                 {QStringLiteral("GRUNDMOBIL"), kv->value(QStringLiteral("MOBIL"))}};
-        if (!p->replaceAll(values))
+    if (const std::optional<QVariantMap> values = ownerFieldsFromCustomer(session(), key))
+        if (!p->replaceAll(*values))
             Dialogs::warning(this, QStringLiteral("Info"), p->lastError());
-    }
-    // Back to the project's own customer.
-    positionRelated(QStringLiteral("KV"), p->value(QStringLiteral("KV_KNUEPF")).toLongLong());
     Refresh();
 }
 

@@ -6,6 +6,8 @@
 
 #include "controls.h"
 #include "database.h"
+#include "engine.h"
+#include "formwindow.h"
 #include "layout.h"
 
 #include <QMap>
@@ -55,7 +57,7 @@ struct Project : talvika::test::TestApp {
         s.cursor("PJ")->goTop();
     }
 
-    // The project's standard form record -2 or -3, made and made current.
+    // The project's record of form idForm (-2, -3: the standard forms), made and made current.
     int form(int idForm, int installer = 0)
     {
         const int id = add("INDI", {{"ID_PROJ", pj}, {"ID_FORM", idForm}, {"ID_INST", installer}});

@@ -1,7 +1,7 @@
 // The engine and the painter on a real database: a project with customer, grid operator,
 // installer and its standard forms, shown in form windows and written as PDF.
-#include "slots.h"
 #include "layoutproject.h"
+#include "slots.h"
 
 #include "computed.h"
 #include "database.h"
@@ -20,6 +20,7 @@
 #include <QTest>
 
 using namespace talvika;
+
 using namespace talvika::test;
 
 class TestEngine : public QObject {
@@ -299,7 +300,13 @@ void TestEngine::landownerFromCustomer()
     w.layoutView->runPicker(PickerRole::Landowner);  // cancelled
     QCOMPARE(p.s.cursor("PJ")->value("GRUNDNAME").toString(), QStringLiteral("Altbesitz"));
     hand = lender;
+    // The chosen customer is read on the side: the shared KV cursor never leaves the project's customer.
+    QVERIFY(p.s.cursor("KV")->seek(p.kv, "RECNO"));
+    int kvMoves = 0;
+    connect(p.s.cursor("KV"), &Cursor::moved, this, [&] { ++kvMoves; });
     w.layoutView->runPicker(PickerRole::Landowner);
+    QCOMPARE(kvMoves, 0);
+    QCOMPARE(p.s.cursor("KV")->value("RECNO").toInt(), p.kv);
     Cursor* pj = p.s.cursor("PJ");
     // Text fields keep no trailing blanks: the name's ", " ends as ",".
     QCOMPARE(pj->value("GRUNDNAME").toString(), QStringLiteral("Grundmann,"));
@@ -351,7 +358,11 @@ void TestEngine::windowCaptionsAndSharedNames()
     QVERIFY(fromCatalogue.conScroll->minimumWidth() >= fromCatalogue.layoutView->width());
     // A catalogue form whose layout is not built yet says so and opens nothing.
     Dialogs::answer(QVariant());
-    QVERIFY(!FormWindow::open(5, &p.s, QStringLiteral("Bayernwerke | Anmeldung zum Netzanschluss (Strom)")));
+    int unbuilt = 1;
+    while (unbuilt <= 37 && formAvailable(unbuilt))
+        ++unbuilt;
+    if (unbuilt <= 37)  // once every form has its layout there is nothing left to refuse
+        QVERIFY(!FormWindow::open(unbuilt, &p.s, formWindowInfo(unbuilt)->text));
 }
 
 void TestEngine::printsTheSessionsRecordsWithPendingEdits()

@@ -368,6 +368,8 @@ void TestOperatorFormsB::form17OwnerCopyLeavesTypedFieldsAlone()
                                     {"PLZ_ORT", "79000"}, {"ORT", "Acker"}, {"LAND", "Österreich"},
                                     {"TEL", "07 1"}, {"FAX", ""}, {"MOBIL", "0160 3"}, {"MAIL", "gm@example.de"},
                                     {"REGISTER", "HRB 9"}});
+    // Adding that customer moved KV; the project's customer is current again, as the form has it.
+    p.s.cursor("KV")->seek(p.kv, "RECNO");
     p.s.cursor("INST")->seek(p.inst, "IN_KNUEPF");
     p.s.cursor("INST")->replace("VORNAME", "Max");
     p.s.cursor("INST")->commit();

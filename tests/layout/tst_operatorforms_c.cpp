@@ -406,6 +406,8 @@ void TestOperatorFormsC::form25CopiesTheLandownerFromACustomer()
     const int lender = p.add("KV", {{"NACHNAME", "Grundherrschaft-Lindenberger"}, {"VORNAME", "Maximiliane-Sophie"},
                                     {"STRASSE", "Feldweg 1"}, {"PLZ_ORT", "74321"}, {"ORT", "Bietigheim"}, {"LAND", "Deutschland"},
                                     {"TEL", "07142 1"}, {"FAX", "07142 2"}, {"MOBIL", "0160 3"}, {"MAIL", "grund@example.de"}});
+    // Adding that customer moved KV; the project's customer is current again, as the form has it.
+    p.s.cursor("KV")->seek(p.kv, "RECNO");
     p.form(25);
     FormWindow w(*formWindowInfo(25), &p.s, {});
     w.Refresh();

@@ -132,6 +132,8 @@ private Q_SLOTS:
     void printsTheChosenFormThroughThePrintService();
     void theReportShowsItsOwnRecordsInstaller();
     void theRegistryAgreesWithTheLayoutFiles();
+    void operatorFormsEditAndPrint_data();
+    void operatorFormsEditAndPrint();
 };
 
 void TestCatalogue::aNewProjectOffersAllFormsSorted()
@@ -319,16 +321,21 @@ void TestCatalogue::formsWithoutLayoutSayNotAvailable_data()
 void TestCatalogue::formsWithoutLayoutSayNotAvailable()
 {
     QFETCH(bool, print);
+    int unbuilt = 1;
+    while (unbuilt <= 37 && formAvailable(unbuilt))
+        ++unbuilt;
+    if (unbuilt > 37)
+        QSKIP("every catalogue form has its layout");
     Catalogue a;
-    a.form(a.pj, 5);
+    a.form(a.pj, unbuilt);
     Page7 p(a.pj);
     bool printerDialog = false;
     PrintRequest::dialogShown = [&printerDialog](frmDrucken& d) {
         printerDialog = true;
         QTimer::singleShot(0, &d, [&d] { d.hostWindow()->close(); });
     };
-    QVERIFY(!formAvailable(5));
-    QVERIFY(!ReportRegistry::find("INDIVIDUAL_5"));
+    QVERIFY(!formAvailable(unbuilt));
+    QVERIFY(!ReportRegistry::find(QString("INDIVIDUAL_%1").arg(unbuilt)));
     Dialogs::answer(QVariant());
     QTest::mouseClick(print ? p.f.cmdPrint7 : p.f.cmdEdit7, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList{"Info: Dieses Formular ist noch nicht verfügbar."});
@@ -498,6 +505,52 @@ void TestCatalogue::theRegistryAgreesWithTheLayoutFiles()
         }
     }
     QVERIFY(formAvailable(2) && formAvailable(3));
+}
+
+
+void TestCatalogue::operatorFormsEditAndPrint_data()
+{
+    QTest::addColumn<int>("n");
+    for (int n : {1, 4, 5, 7, 8})
+        QTest::addRow("%d", n) << n;
+}
+
+void TestCatalogue::operatorFormsEditAndPrint()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QFETCH(int, n);
+    Catalogue a;
+    const int id = a.form(a.pj, n, {{"MITTEL003", QString("Wert-%1").arg(n)}, {"ID_INST", a.inst}});
+    Page7 p(a.pj);
+    QVERIFY(p.choose(p.m->lstIst, id));
+    // "Bearbeiten": the form's window on its record, the catalogue text as header.
+    bool seen = false;
+    QString header, layout, slot;
+    whenFormWindow(
+        [&](FormWindow* w) {
+            header = w->lblHeader->text();
+            layout = w->layoutView ? w->layoutView->layout().name : QString();
+            slot = w->session().cursor("INDI")->value("MITTEL003").toString();
+        },
+        &seen);
+    QTest::mouseClick(p.f.cmdEdit7, Qt::LeftButton);
+    QVERIFY(seen);
+    QCOMPARE(header, formWindowInfo(n)->text);
+    QCOMPARE(layout, QString("conindividual_%1").arg(n));
+    QCOMPARE(slot, QString("Wert-%1").arg(n));
+    QCOMPARE(p.f.netDepth(), 0);
+    // "Drucken": the report of the form with the typed value.
+    bool shown = false;
+    const QString file = a.out.filePath(QString("INDIVIDUAL_%1").arg(n));
+    printToPdf(file, &shown);
+    QTest::mouseClick(p.f.cmdPrint7, Qt::LeftButton);
+    QVERIFY(shown);
+    QVERIFY2(a.app->oPrint->lastError().isEmpty(), qPrintable(a.app->oPrint->lastError()));
+    QCOMPARE(a.app->oPrint->cReport, QString("INDIVIDUAL_%1").arg(n));
+    const QString text = pdfText(file + ".pdf");
+    QVERIFY2(text.contains(QString("Wert-%1").arg(n)), qPrintable(text.left(1500)));
+    QCOMPARE(p.f.netDepth(), 0);
 }
 
 QTEST_MAIN(TestCatalogue)
