@@ -24,7 +24,7 @@ using Amounts = QMap<int, QString>;  // row -> amount shown
 
 namespace {
 
-const QList<int> kForms = {14, 35};
+const QList<int> kForms = {9, 14, 35};
 
 const Layout* form(int n) { return layoutByName(QStringLiteral("conindividual_%1").arg(n)); }
 
@@ -169,7 +169,7 @@ void TestOperatorFormsE::pickersAndWindows_data()
     QTest::addColumn<QString>("formName");
     QTest::addColumn<QString>("memberName");
     QTest::addColumn<int>("frames");
-//  QTest::newRow("9") << 9 << QStringList{"Cmd1", "Cmd2", "cmdFilter"} << QStringList{} << "frmIndividual_9" << "Conindividual_91" << 20;
+    QTest::newRow("9") << 9 << QStringList{"Cmd1", "Cmd2", "cmdFilter"} << QStringList{} << "frmIndividual_9" << "Conindividual_91" << 20;
     QTest::newRow("14") << 14 << QStringList{"Cmd1", "Cmd2", "cmdFilter"} << QStringList{"Cmd1", "Cmd2"} << "frmIndividual_14"
                         << "Conindividual_141" << 15;
 //  QTest::newRow("33") << 33 << QStringList{"Cmd2", "cmdFilter"} << QStringList{} << "frmIndividual_29" << "Conindividual_331" << 18;
@@ -248,6 +248,8 @@ void TestOperatorFormsE::valueListsAsListed_data()
                                   "Versetzung Zählerschrank,Zählverfahrenwechsel";
     for (int k = 1; k <= 4; ++k)
         QTest::addRow("14 kind %d", k) << 14 << QStringLiteral("INDI.KURZ%1").arg(k, 3, 10, QLatin1Char('0')) << ",a,b,c,d,e";
+    for (int k = 1; k <= 12; ++k)
+        QTest::addRow("9 meter %d", k) << 9 << QStringLiteral("INDI.KURZ%1").arg(k, 3, 10, QLatin1Char('0')) << ",ET,DT,VRZ ET,VRZ DT,MW,TSG,EZ";
 //@@LISTS@@
 }
 
@@ -465,7 +467,7 @@ void TestOperatorFormsE::printedFormsReadBack_data()
     QTest::addColumn<int>("n");
     QTest::addColumn<bool>("gridOperator");
     QTest::addColumn<bool>("installer");
-//  QTest::newRow("form 9") << 9 << true << true;
+    QTest::newRow("form 9") << 9 << true << true;
     QTest::newRow("form 14") << 14 << true << true;
 //  QTest::newRow("form 33") << 33 << false << true;
     QTest::newRow("form 35") << 35 << false << false;
