@@ -24,7 +24,7 @@ using Amounts = QMap<int, QString>;  // row -> amount shown
 
 namespace {
 
-const QList<int> kForms = {9, 14, 35};
+const QList<int> kForms = {9, 14, 33, 35};
 
 const Layout* form(int n) { return layoutByName(QStringLiteral("conindividual_%1").arg(n)); }
 
@@ -86,6 +86,8 @@ private Q_SLOTS:
     void form35WindowRecomputes();
     void form35TotalIsWrittenOnlyWhenItChanges();
     void form35ContactLinkIsASetting();
+    void form33KeepsAStoredOldMeterCode();
+    void form33LandownerIsShownOnly();
     void printedFormsReadBack_data();
     void printedFormsReadBack();
     void form35PrintsTheSameSums();
@@ -172,7 +174,7 @@ void TestOperatorFormsE::pickersAndWindows_data()
     QTest::newRow("9") << 9 << QStringList{"Cmd1", "Cmd2", "cmdFilter"} << QStringList{} << "frmIndividual_9" << "Conindividual_91" << 20;
     QTest::newRow("14") << 14 << QStringList{"Cmd1", "Cmd2", "cmdFilter"} << QStringList{"Cmd1", "Cmd2"} << "frmIndividual_14"
                         << "Conindividual_141" << 15;
-//  QTest::newRow("33") << 33 << QStringList{"Cmd2", "cmdFilter"} << QStringList{} << "frmIndividual_29" << "Conindividual_331" << 18;
+    QTest::newRow("33") << 33 << QStringList{"Cmd2", "cmdFilter"} << QStringList{} << "frmIndividual_29" << "Conindividual_331" << 18;
     QTest::newRow("35") << 35 << QStringList{"cmdFilter"} << QStringList{} << "frmIndividual_35" << "Conindividual_35" << 20;
 }
 
@@ -250,7 +252,11 @@ void TestOperatorFormsE::valueListsAsListed_data()
         QTest::addRow("14 kind %d", k) << 14 << QStringLiteral("INDI.KURZ%1").arg(k, 3, 10, QLatin1Char('0')) << ",a,b,c,d,e";
     for (int k = 1; k <= 12; ++k)
         QTest::addRow("9 meter %d", k) << 9 << QStringLiteral("INDI.KURZ%1").arg(k, 3, 10, QLatin1Char('0')) << ",ET,DT,VRZ ET,VRZ DT,MW,TSG,EZ";
-//@@LISTS@@
+    const QStringList lists33 = {",a,b,c,d,e,f", ",WS,MZ,MW,ZFZ,mME,DS,LGZ,SG,EZ,iMsys", ",WS,MZ,MW,ZFZ,mME,DS,LGZ,SG,EZ,iMsys",
+                                 ",a,b,c,d,e,f", ",3P,BKE"};
+    for (int slot = 1; slot <= 15; ++slot)
+        QTest::addRow("33 row %d position %d", (slot - 1) / 5 + 1, (slot - 1) % 5 + 1)
+            << 33 << QStringLiteral("INDI.KURZ%1").arg(slot, 3, 10, QLatin1Char('0')) << lists33[(slot - 1) % 5];
 }
 
 void TestOperatorFormsE::valueListsAsListed()
@@ -462,6 +468,47 @@ void TestOperatorFormsE::form35ContactLinkIsASetting()
     QCOMPARE(label->text(), QStringLiteral("https://example.de/region"));
 }
 
+void TestOperatorFormsE::form33KeepsAStoredOldMeterCode()
+{
+    // The list offers "iMsys"; a record that holds the old spelling shows it and keeps it.
+    Project p;
+    p.form(33);
+    p.s.cursor("INDI")->replace("KURZ002", "iMys");
+    FormWindow w(*formWindowInfo(33), &p.s, {});
+    w.Refresh();
+    cbo* meter = w.layoutView->findChild<cbolbl*>(bindersOf(w.layoutView->layout(), "INDI.KURZ002").value(0))->Cbo1;
+    QCOMPARE(meter->findText("iMys"), -1);
+    QVERIFY(meter->findText("iMsys") >= 0);
+    QCOMPARE(meter->currentIndex(), -1);
+    QCOMPARE(meter->placeholderText(), QStringLiteral("iMys"));
+    w.Refresh();
+    QCOMPARE(p.indi("KURZ002").toString().trimmed(), QStringLiteral("iMys"));
+}
+
+void TestOperatorFormsE::form33LandownerIsShownOnly()
+{
+    // The landowner comes from the project and is edited there; only the firm's name and the
+    // birth date, which the project does not keep, are typed here into the form's record.
+    Project p;
+    p.form(33);
+    FormWindow w(*formWindowInfo(33), &p.s, {});
+    w.Refresh();
+    const Layout& l = w.layoutView->layout();
+    for (const char* binding : {"PJ.GRUNDNAME", "PJ.GRUNDSTRASSE", "PJ.GRUNDPLZ", "PJ.GRUNDORT", "PJ.GRUNDTEL", "PJ.GRUNDMAIL", "PJ.REGISTER"}) {
+        txt* box = boxNamed(w.layoutView, bindersOf(l, binding).value(0));
+        QVERIFY2(box && box->isReadOnly() && !(box->focusPolicy() & Qt::TabFocus), binding);
+    }
+    QCOMPARE(boxNamed(w.layoutView, bindersOf(l, "PJ.GRUNDNAME").value(0))->text(), QStringLiteral("Altbesitz"));
+    txt* firm = boxNamed(w.layoutView, bindersOf(l, "INDI.MITTEL039").value(0));
+    txt* born = boxNamed(w.layoutView, bindersOf(l, "INDI.MITTEL040").value(0));
+    type(firm, QStringLiteral("Grund & Boden GmbH"));
+    type(born, QStringLiteral("im Frühjahr 1960"));  // any text, no date check
+    QCOMPARE(p.indi("MITTEL039").toString().trimmed(), QStringLiteral("Grund & Boden GmbH"));
+    QCOMPARE(p.indi("MITTEL040").toString().trimmed(), QStringLiteral("im Frühjahr 1960"));
+    QCOMPARE(born->maxLength(), 30);
+    QCOMPARE(p.s.cursor("PJ")->value("GRUNDNAME").toString(), QStringLiteral("Altbesitz"));
+}
+
 void TestOperatorFormsE::printedFormsReadBack_data()
 {
     QTest::addColumn<int>("n");
@@ -469,7 +516,7 @@ void TestOperatorFormsE::printedFormsReadBack_data()
     QTest::addColumn<bool>("installer");
     QTest::newRow("form 9") << 9 << true << true;
     QTest::newRow("form 14") << 14 << true << true;
-//  QTest::newRow("form 33") << 33 << false << true;
+    QTest::newRow("form 33") << 33 << false << true;
     QTest::newRow("form 35") << 35 << false << false;
 }
 
