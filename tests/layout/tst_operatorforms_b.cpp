@@ -3,6 +3,7 @@
 // the landowner copy), on real windows over a real database, and each form read back from
 // its printed PDF.
 #include "layoutproject.h"
+#include "operatorforms.h"
 #include "slots_operator_b.h"
 
 #include "engine.h"
@@ -20,30 +21,6 @@ using namespace talvika::test;
 namespace {
 
 const Layout* form(int n) { return layoutByName(QStringLiteral("conindividual_%1").arg(n)); }
-
-QString kindOf(MemberKind k)
-{
-    switch (k) {
-    case MemberKind::Chklbl:
-    case MemberKind::Chk: return QStringLiteral("check");
-    case MemberKind::Txtlbl:
-    case MemberKind::Txt: return QStringLiteral("text");
-    case MemberKind::Cbolbl:
-    case MemberKind::Cbo: return QStringLiteral("combo");
-    case MemberKind::Edt: return QStringLiteral("memo");
-    default: return kindName(k);
-    }
-}
-
-// The members that bind one field, in stored order.
-QStringList bindersOf(const Layout& l, const QString& binding)
-{
-    QStringList out;
-    for (const Member& m : l.members)
-        if (m.binding == binding)
-            out << m.name;
-    return out;
-}
 
 QString slotName(int n) { return QStringLiteral("INDI.LOG%1").arg(n, 3, 10, QLatin1Char('0')); }
 
@@ -67,13 +44,6 @@ QString pageText(const QString& pdf, int page)
     if (!p.waitForFinished(30000))
         return QStringLiteral("<pdftotext did not finish>");
     return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-txt* boxNamed(QWidget* view, const QString& name)
-{
-    if (auto* t = view->findChild<txtlbl*>(name))
-        return t->Txt1;
-    return view->findChild<txt*>(name);
 }
 
 } // namespace
@@ -119,27 +89,19 @@ void TestOperatorFormsB::eachFormBindsWhatItsFormLists()
     QFETCH(int, n);
     const Layout* l = form(n);
     QVERIFY(l);
-    QStringList expected, actual;
+    QStringList expected;
     for (const OperatorSlotRow& r : kOperatorSlotsB)
         if (r.form == n)
-            expected << QStringLiteral("%1 | %2 | „%3“").arg(QString::fromUtf8(r.binding), QString::fromUtf8(r.kind),
-                                                           QString::fromUtf8(r.caption));
+            expected << bindingLine(QString::fromUtf8(r.binding), QString::fromUtf8(r.kind), QString::fromUtf8(r.caption));
     for (const Member& m : l->members) {
         if (!m.isBound())
             continue;
-        // The remarks box takes its caption from a label of its own.
-        actual << QStringLiteral("%1 | %2 | „%3“").arg(m.binding, kindOf(m.kind), m.caption);
         // Customer, grid operator, installer and computed texts are shown only; everything else is edited.
         const bool shownOnly = m.isComputed() || QStringList{"KV", "KP", "INST"}.contains(m.bindingTable());
         QVERIFY2(shownOnly == (m.edStatus.value_or(1) == -1), qPrintable(m.name));
     }
-    std::sort(expected.begin(), expected.end());
-    std::sort(actual.begin(), actual.end());
-    QStringList missing, extra;
-    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
-    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
-    QVERIFY2(missing.isEmpty() && extra.isEmpty(),
-             qPrintable(QStringLiteral("fehlt:\n  %1\nzu viel:\n  %2").arg(missing.join("\n  "), extra.join("\n  "))));
+    const QString differ = bindingsDiffer(*l, expected);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
     // No check box outside a meter grid carries a group; form 11's grid numbers its own.
     for (const Member& m : l->members)
         if (m.isCheck() && m.group != 0)
@@ -152,19 +114,12 @@ void TestOperatorFormsB::everyFixedTextIsALabel()
     QFETCH(int, n);
     const Layout* l = form(n);
     QVERIFY(l);
-    QMap<QString, int> expected, actual;
+    QMap<QString, int> expected;
     for (const OperatorLabelRow& r : kOperatorLabelsB)
         if (r.form == n)
             expected[QString::fromUtf8(r.caption)] += r.count;
-    for (const Member& m : l->members)
-        if (m.kind == MemberKind::Lbl)
-            ++actual[m.caption];
-    QStringList wrong;
-    for (const QString& caption : QSet<QString>(expected.keyBegin(), expected.keyEnd()) + QSet<QString>(actual.keyBegin(), actual.keyEnd()))
-        if (expected.value(caption) != actual.value(caption))
-            wrong << QStringLiteral("„%1“: %2 statt %3").arg(caption).arg(actual.value(caption)).arg(expected.value(caption));
-    wrong.sort();
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    const QString differ = labelsDiffer(*l, expected);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
 }
 
 void TestOperatorFormsB::pickersAndWindows_data()
