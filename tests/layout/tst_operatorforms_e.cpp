@@ -2,12 +2,14 @@
 // form 35's price calculation as a table and in its window, and each form read back from its
 // printed PDF.
 #include "layoutproject.h"
+#include "operatorforms.h"
 #include "slots_operator_e.h"
 
 #include "engine.h"
 #include "form35.h"
 #include "formwindow.h"
 #include "money.h"
+#include "oapp.h"
 #include "painter.h"
 
 #include <QMap>
@@ -27,36 +29,6 @@ namespace {
 const QList<int> kForms = {9, 14, 33, 35};
 
 const Layout* form(int n) { return layoutByName(QStringLiteral("conindividual_%1").arg(n)); }
-
-QString kindOf(MemberKind k)
-{
-    switch (k) {
-    case MemberKind::Chklbl:
-    case MemberKind::Chk: return QStringLiteral("check");
-    case MemberKind::Txtlbl:
-    case MemberKind::Txt: return QStringLiteral("text");
-    case MemberKind::Cbolbl:
-    case MemberKind::Cbo: return QStringLiteral("combo");
-    case MemberKind::Edt: return QStringLiteral("memo");
-    default: return kindName(k);
-    }
-}
-
-QStringList bindersOf(const Layout& l, const QString& binding)
-{
-    QStringList out;
-    for (const Member& m : l.members)
-        if (m.binding == binding)
-            out << m.name;
-    return out;
-}
-
-txt* boxNamed(QWidget* view, const QString& name)
-{
-    if (auto* t = view->findChild<txtlbl*>(name))
-        return t->Txt1;
-    return view->findChild<txt*>(name);
-}
 
 QString three(int i) { return QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')); }
 
@@ -108,15 +80,13 @@ void TestOperatorFormsE::eachFormBindsWhatItsFormLists()
     QFETCH(int, n);
     const Layout* l = form(n);
     QVERIFY(l);
-    QStringList expected, actual;
+    QStringList expected;
     for (const OperatorSlotRowE& r : kOperatorSlotsE)
         if (r.form == n)
-            expected << QStringLiteral("%1 | %2 | „%3“").arg(QString::fromUtf8(r.binding), QString::fromUtf8(r.kind),
-                                                           QString::fromUtf8(r.caption));
+            expected << bindingLine(QString::fromUtf8(r.binding), QString::fromUtf8(r.kind), QString::fromUtf8(r.caption));
     for (const Member& m : l->members) {
         if (!m.isBound())
             continue;
-        actual << QStringLiteral("%1 | %2 | „%3“").arg(m.binding, kindOf(m.kind), m.caption);
         // Customer, grid operator, installer, computed texts and the display-only landowner
         // block of form 33 are shown only; form 35's total is the window's, its typed net
         // price always enabled.
@@ -132,13 +102,8 @@ void TestOperatorFormsE::eachFormBindsWhatItsFormLists()
         else
             QVERIFY2(shownOnly == (status == -1), qPrintable(m.name));
     }
-    std::sort(expected.begin(), expected.end());
-    std::sort(actual.begin(), actual.end());
-    QStringList missing, extra;
-    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
-    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
-    QVERIFY2(missing.isEmpty() && extra.isEmpty(),
-             qPrintable(QStringLiteral("fehlt:\n  %1\nzu viel:\n  %2").arg(missing.join("\n  "), extra.join("\n  "))));
+    const QString differ = bindingsDiffer(*l, expected);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
     for (const Member& m : l->members)
         QVERIFY2(!m.isCheck() || m.group == 0, qPrintable(m.name));  // every box stands alone
 }
@@ -148,19 +113,12 @@ void TestOperatorFormsE::everyFixedTextIsALabel()
     QFETCH(int, n);
     const Layout* l = form(n);
     QVERIFY(l);
-    QMap<QString, int> expected, actual;
+    QMap<QString, int> expected;
     for (const OperatorLabelRowE& r : kOperatorLabelsE)
         if (r.form == n)
             expected[QString::fromUtf8(r.caption)] += r.count;
-    for (const Member& m : l->members)
-        if (m.kind == MemberKind::Lbl)
-            ++actual[m.caption];
-    QStringList wrong;
-    for (const QString& caption : QSet<QString>(expected.keyBegin(), expected.keyEnd()) + QSet<QString>(actual.keyBegin(), actual.keyEnd()))
-        if (expected.value(caption) != actual.value(caption))
-            wrong << QStringLiteral("„%1“: %2 statt %3").arg(caption).arg(actual.value(caption)).arg(expected.value(caption));
-    wrong.sort();
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    const QString differ = labelsDiffer(*l, expected);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
 }
 
 void TestOperatorFormsE::pickersAndWindows_data()
@@ -372,6 +330,14 @@ void TestOperatorFormsE::fixedPricesAreTheLayoutsBoxes()
         QCOMPARE(l->member(net[i])->edStatus.value_or(1), -1);
         QCOMPARE(l->member("sum" + three(i + 1))->edStatus.value_or(1), -1);
     }
+    QStringList plain;  // frames without the section colour
+    for (const Member& m : l->members)
+        if (m.kind == MemberKind::Shp) {
+            QCOMPARE(m.border.value_or(1), 2);
+            if (m.labelBackColor != QColor(255, 255, 225))
+                plain << m.name;
+        }
+    QCOMPARE(plain, (QStringList{"Shp2", "Shp9"}));
     QCOMPARE(form35::fixedPrices()[6].net, 16600);  // row 7, the control pulse set-up
     QVERIFY(l->member("Lbl27")->caption.contains("Steuerimpulsweitergabe"));
 }
@@ -466,6 +432,16 @@ void TestOperatorFormsE::form35ContactLinkIsASetting()
     auto* label = w.layoutView->findChild<QLabel*>("Lbl7");
     QVERIFY(label);
     QCOMPARE(label->text(), QStringLiteral("https://example.de/region"));
+    // A click hands the shown address to the desktop, through the frame's check of addresses.
+    QList<QUrl> opened;
+    const auto before = oApp::opener;
+    oApp::opener = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    QTest::mouseClick(label, Qt::LeftButton);
+    oApp::opener = before;
+    QCOMPARE(opened, QList<QUrl>{QUrl("https://example.de/region")});
 }
 
 void TestOperatorFormsE::form33KeepsAStoredOldMeterCode()
