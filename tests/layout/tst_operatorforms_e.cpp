@@ -390,6 +390,15 @@ void TestOperatorFormsE::form35WindowRecomputes()
     type(boxNamed(v, "Txt20"), "0");
     QCOMPARE(shown("sum000"), QStringLiteral("11.445,42"));
     QCOMPARE(p.indi("NUM002").toDouble(), 11445.42);
+    // The largest amounts fit their boxes whole.
+    type(boxNamed(v, "num012"), "9999,99");
+    type(boxNamed(v, "Txt20"), "9");
+    QCOMPARE(shown("sum012"), QStringLiteral("107.099,89"));
+    QCOMPARE(shown("sum000"), QStringLiteral("118.545,31"));
+    for (const QString& name : {"sum012", "sum000", "txt012"}) {
+        txt* box = boxNamed(v, name);
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) <= box->contentsRect().width() - 4, qPrintable(name));
+    }
     // Display-only boxes take no typing.
     for (const QString& name : {"sum001", "sum000", "txt001", "txt012", "Txt11"})
         QVERIFY2(boxNamed(v, name)->isReadOnly() || !boxNamed(v, name)->isEnabled(), qPrintable(name));
@@ -397,7 +406,7 @@ void TestOperatorFormsE::form35WindowRecomputes()
     p.s.cursor("INDI")->replace("NUM002", 1.0);
     LayoutView::pickerOpener = [&](PickerRole, const QVariantMap& param, QWidget*) { return param; };
     QTest::mouseClick(v->findChild<cmd*>("cmdFilter"), Qt::LeftButton);
-    QCOMPARE(p.indi("NUM002").toDouble(), 11445.42);
+    QCOMPARE(p.indi("NUM002").toDouble(), 118545.31);
 }
 
 void TestOperatorFormsE::form35TotalIsWrittenOnlyWhenItChanges()
