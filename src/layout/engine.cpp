@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include "computed.h"
+#include "form35.h"
 #include "frmmain.h"
 #include "frminst.h"
 #include "frmkunden.h"
@@ -115,7 +116,8 @@ QValidator* maskValidator(const QString& mask, QObject* parent)
 
 QHash<QString, LayoutHook>& hooks()
 {
-    static QHash<QString, LayoutHook> h;
+    // The built-in behaviour of layouts that compute; tests may register more.
+    static QHash<QString, LayoutHook> h = {{QStringLiteral("conindividual_35"), form35::hook()}};
     return h;
 }
 

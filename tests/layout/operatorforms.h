@@ -111,4 +111,30 @@ QString labelMismatch(const Rows& rows, int n, const Layout& l)
     return countsDiffer(expected, actual);
 }
 
+// One line of a slot table as the comparisons write it.
+inline QString bindingLine(const QString& binding, const QString& kind, const QString& caption)
+{
+    return QStringLiteral("%1 | %2 | „%3“").arg(binding, kind, caption);
+}
+
+// Every bound member as "binding | kind | „caption“" against the table's lines; empty when they agree.
+inline QString bindingsDiffer(const Layout& l, const QStringList& expected)
+{
+    QStringList actual;
+    for (const Member& m : l.members)
+        if (m.isBound())
+            actual << bindingLine(m.binding, slotKind(m.kind), m.caption);
+    return linesDiffer(expected, actual);
+}
+
+// How often each fixed text stands as a label against the table's counts; empty when they agree.
+inline QString labelsDiffer(const Layout& l, const QMap<QString, int>& expected)
+{
+    QMap<QString, int> actual;
+    for (const Member& m : l.members)
+        if (m.kind == MemberKind::Lbl)
+            ++actual[m.caption];
+    return countsDiffer(expected, actual);
+}
+
 } // namespace talvika::test
