@@ -4,6 +4,7 @@
 #include "conmover.h"
 #include "dialogs.h"
 #include "formwindow.h"
+#include "layout.h"
 #include "frmdrucken.h"
 #include "frmprojekte.h"
 #include "oprint.h"
@@ -124,8 +125,7 @@ private Q_SLOTS:
     void removingAndAddingAgainMakesANewEmptyRecord();
     void standardRecordsAndCopiesShowNoChosenForm();
     void editOpensTheChosenRecordAndKeepsTheSelection();
-    void formsWithoutLayoutSayNotAvailable_data();
-    void formsWithoutLayoutSayNotAvailable();
+    void everyCatalogueFormHasItsLayout();
     void theListsFollowTheProjectWhileTheyShow();
     void anotherProjectOnReturnRebuildsTheLists();
     void printsTheChosenFormThroughThePrintService_data();
@@ -311,40 +311,14 @@ void TestCatalogue::editOpensTheChosenRecordAndKeepsTheSelection()
     QVERIFY(!p.f.lDoExecute);
 }
 
-void TestCatalogue::formsWithoutLayoutSayNotAvailable_data()
+void TestCatalogue::everyCatalogueFormHasItsLayout()
 {
-    QTest::addColumn<bool>("print");
-    QTest::newRow("Bearbeiten") << false;
-    QTest::newRow("Drucken") << true;
-}
-
-void TestCatalogue::formsWithoutLayoutSayNotAvailable()
-{
-    QFETCH(bool, print);
-    int unbuilt = 1;
-    while (unbuilt <= 37 && formAvailable(unbuilt))
-        ++unbuilt;
-    if (unbuilt > 37)
-        QSKIP("every catalogue form has its layout");
-    Catalogue a;
-    a.form(a.pj, unbuilt);
-    Page7 p(a.pj);
-    bool printerDialog = false;
-    PrintRequest::dialogShown = [&printerDialog](frmDrucken& d) {
-        printerDialog = true;
-        QTimer::singleShot(0, &d, [&d] { d.hostWindow()->close(); });
-    };
-    QVERIFY(!formAvailable(unbuilt));
-    QVERIFY(!ReportRegistry::find(QString("INDIVIDUAL_%1").arg(unbuilt)));
-    Dialogs::answer(QVariant());
-    QTest::mouseClick(print ? p.f.cmdPrint7 : p.f.cmdEdit7, Qt::LeftButton);
-    QCOMPARE(Dialogs::shown(), QStringList{"Info: Dieses Formular ist noch nicht verfügbar."});
-    QVERIFY(!printerDialog);
-    QCOMPARE(p.f.netDepth(), 0);
-    // It can still be removed like any other.
-    Dialogs::answer(QMessageBox::Yes);
-    QTest::mouseClick(p.m->cmdDelete, Qt::LeftButton);
-    QCOMPARE(a.count("INDI"), 0);
+    // No catalogue entry says "not available" any more: each has its window and its report.
+    for (int n = 1; n <= 37; ++n) {
+        QVERIFY2(formAvailable(n), qPrintable(QString("form %1").arg(n)));
+        QVERIFY2(ReportRegistry::find(QString("INDIVIDUAL_%1").arg(n)), qPrintable(QString("INDIVIDUAL_%1").arg(n)));
+    }
+    QVERIFY(!formAvailable(38));
 }
 
 void TestCatalogue::theListsFollowTheProjectWhileTheyShow()
@@ -511,7 +485,7 @@ void TestCatalogue::theRegistryAgreesWithTheLayoutFiles()
 void TestCatalogue::operatorFormsEditAndPrint_data()
 {
     QTest::addColumn<int>("n");
-    for (int n : {1, 4, 5, 7, 8})
+    for (int n = 1; n <= 37; ++n)
         QTest::addRow("%d", n) << n;
 }
 
@@ -520,8 +494,17 @@ void TestCatalogue::operatorFormsEditAndPrint()
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     QFETCH(int, n);
+    // The first text slot of the form's own record that the form lets the user type into.
+    QString field;
+    for (const Member& m : layoutByName(formWindowInfo(n)->layoutName)->members)
+        if ((m.kind == MemberKind::Txtlbl || m.kind == MemberKind::Txt) && m.bindingTable() == "INDI" && m.edStatus.value_or(1) != -1
+            && QStringList{"MITTEL", "KURZ", "LANG"}.contains(m.bindingField().left(m.bindingField().size() - 3))) {
+            field = m.bindingField();
+            break;
+        }
+    QVERIFY2(!field.isEmpty(), "the form has a text slot");
     Catalogue a;
-    const int id = a.form(a.pj, n, {{"MITTEL003", QString("Wert-%1").arg(n)}, {"ID_INST", a.inst}});
+    const int id = a.form(a.pj, n, {{field, QString("Wert-%1").arg(n)}, {"ID_INST", a.inst}});
     Page7 p(a.pj);
     QVERIFY(p.choose(p.m->lstIst, id));
     // "Bearbeiten": the form's window on its record, the catalogue text as header.
@@ -531,7 +514,7 @@ void TestCatalogue::operatorFormsEditAndPrint()
         [&](FormWindow* w) {
             header = w->lblHeader->text();
             layout = w->layoutView ? w->layoutView->layout().name : QString();
-            slot = w->session().cursor("INDI")->value("MITTEL003").toString();
+            slot = w->session().cursor("INDI")->value(field).toString();
         },
         &seen);
     QTest::mouseClick(p.f.cmdEdit7, Qt::LeftButton);
