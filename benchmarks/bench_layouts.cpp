@@ -14,6 +14,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -146,6 +151,103 @@ void BM_BareWidgetsLikeSheet(benchmark::State& state)
     bareWidgets(state, info ? int(layoutByName(info->layoutName)->members.size()) : 0);
 }
 BENCHMARK(BM_BareWidgetsLikeSheet)->Unit(benchmark::kMillisecond);
+
+// Every catalogue form's window (argument: its number) against as many bare widgets as its
+// layout has members, and the form to PDF (the time per page is the time over its pages).
+void BM_CatalogueWindow(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const FormWindowInfo* info = formWindowInfo(int(state.range(0)));
+    for (auto _ : state) {
+        FormWindow w(*info, f.s.get(), info->text);
+        w.resize(900, 800);
+        w.Refresh();
+        benchmark::DoNotOptimize(w.grab());
+    }
+    state.counters["members"] = double(layoutByName(info->layoutName)->members.size());
+}
+BENCHMARK(BM_CatalogueWindow)->DenseRange(1, 37)->Unit(benchmark::kMillisecond);
+
+// A form's members made of bare Qt widgets, part for part (a captioned box is a frame with a
+// label and a line edit, a captioned check box a frame with a check box and a label), placed
+// where the members stand at the scale the window shows them, in a scroll area of its size.
+void BM_CatalogueBare(benchmark::State& state)
+{
+    const FormWindowInfo* info = formWindowInfo(int(state.range(0)));
+    const Layout& l = *layoutByName(info->layoutName);
+    // A scaled window fits the page to its width; a no-resize one shows it at its designed size.
+    const double mm = info->noResize ? 96 / 25.4 : (900 - 40) / 210.0;
+    int widgets = 0;
+    for (auto _ : state) {
+        QWidget w;
+        w.resize(900, 800);
+        auto* area = new QScrollArea(&w);
+        area->resize(900, 800);
+        auto* inner = new QWidget;
+        inner->resize(qRound(210 * mm), qRound(l.pages * 303 * mm));
+        widgets = 0;
+        for (const Member& m : l.members) {
+            const QRectF r = m.at.rect.translated(0, (m.at.page - 1) * 303);
+            const QRect g(qRound(r.left() * mm), qRound(r.top() * mm), qRound(r.width() * mm), qRound(r.height() * mm));
+            QWidget* c = nullptr;
+            switch (m.kind) {
+            case MemberKind::Txtlbl:
+            case MemberKind::Chklbl:
+            case MemberKind::Chkmitstring:
+            case MemberKind::Cbolbl:
+            case MemberKind::Opg: {
+                c = new QFrame(inner);
+                const QRect part(0, 0, g.width() / 2, g.height());
+                if (m.kind == MemberKind::Opg)
+                    for (int i = 0; i < m.options.size(); ++i)
+                        (new QCheckBox(m.options[i], c))->setGeometry(0, i * 16, g.width(), 16);
+                else if (m.kind == MemberKind::Cbolbl)
+                    (new QComboBox(c))->setGeometry(part.translated(part.width(), 0));
+                else
+                    (m.kind == MemberKind::Txtlbl ? static_cast<QWidget*>(new QLineEdit(c)) : new QCheckBox(c))
+                        ->setGeometry(part.translated(part.width(), 0));
+                if (!m.caption.isEmpty() || m.kind != MemberKind::Txtlbl)
+                    (new QLabel(m.caption, c))->setGeometry(part);
+                break;
+            }
+            case MemberKind::Txt: c = new QLineEdit(inner); break;
+            case MemberKind::Chk: c = new QCheckBox(m.caption, inner); break;
+            case MemberKind::Cbo: c = new QComboBox(inner); break;
+            case MemberKind::Edt: c = new QTextEdit(inner); break;
+            case MemberKind::Cmd: c = new QPushButton(m.caption, inner); break;
+            case MemberKind::Shp:
+            case MemberKind::Shape: {
+                auto* frame = new QFrame(inner);
+                frame->setFrameShape(QFrame::Box);
+                c = frame;
+                break;
+            }
+            default: c = new QLabel(m.caption, inner); break;
+            }
+            c->setGeometry(g);
+            widgets += 1 + int(c->findChildren<QWidget*>().size());
+        }
+        area->setWidget(inner);
+        benchmark::DoNotOptimize(w.grab());
+    }
+    state.counters["widgets"] = widgets;
+}
+BENCHMARK(BM_CatalogueBare)->DenseRange(1, 37)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogueToPdf(benchmark::State& state)
+{
+    QTemporaryDir out;
+    const Layout* l = layoutByName(formWindowInfo(int(state.range(0)))->layoutName);
+    int pages = 1;
+    for (auto _ : state) {
+        const PaintResult r = writeLayoutPdf(*l, *fixture().s, out.filePath(QStringLiteral("form.pdf")));
+        if (!r.ok)
+            fail(r.message());
+        pages = std::max(1, r.pages);
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_CatalogueToPdf)->DenseRange(1, 37)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndValidateEveryLayout(benchmark::State& state)
 {

@@ -383,6 +383,23 @@ cbo::cbo(const QString& name, QWidget* parent) : QComboBox(parent)
     connect(this, &QComboBox::activated, this, [this](int i) { store(itemValue(i)); });
 }
 
+void cbo::changeEvent(QEvent* e)
+{
+    // Qt's combo makes its whole popup list on every font change; a placed combo only repaints.
+    if (m_placed && e->type() == QEvent::FontChange) {
+        QWidget::changeEvent(e);
+        return;
+    }
+    QComboBox::changeEvent(e);
+}
+
+void cbo::showPopup()
+{
+    if (m_placed)
+        view()->window()->setFont(font());
+    QComboBox::showPopup();
+}
+
 QVariant cbo::itemValue(int index) const
 {
     const QVariant data = itemData(index);

@@ -139,9 +139,17 @@ public:
     explicit cbo(const QString& name, QWidget* parent = nullptr);
     QWidget* widget() override { return this; }
     QVariant itemValue(int index) const;
+    // A combo whose place and size its container sets (a form layout) needs no size hint, so a
+    // font change does not build its popup list; the list takes the font when it opens.
+    void setPlacedByContainer(bool placed) { m_placed = placed; }
+    void showPopup() override;
 
 protected:
     void showValue(const QVariant& v) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    bool m_placed = false;
 };
 
 // A spinner keeps the range, step and decimals its caller sets; a spun value is stored at

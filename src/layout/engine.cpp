@@ -237,6 +237,7 @@ QWidget* LayoutView::create(const Member& m)
         delete w->layout();
         w->Lbl1->setMinimumWidth(0);
         hideWhenEmpty(w->Lbl1, m.caption);
+        w->Cbo1->setPlacedByContainer(true);
         w->Cbo1->addItems(m.values.split(QLatin1Char(',')));
         if (m.displayCount > 0)
             w->Cbo1->setMaxVisibleItems(m.displayCount);
@@ -245,6 +246,7 @@ QWidget* LayoutView::create(const Member& m)
     case MemberKind::Cbo: {
         auto* w = new cbo(m.name, this);
         w->ControlSource = source;
+        w->setPlacedByContainer(true);
         w->addItems(m.values.split(QLatin1Char(',')));
         if (m.displayCount > 0)
             w->setMaxVisibleItems(m.displayCount);
@@ -281,7 +283,7 @@ QWidget* LayoutView::create(const Member& m)
 void LayoutView::build()
 {
     QList<QWidget*> frames;
-    for (const Member& m : m_layout.members) {
+    for (const Member& m : std::as_const(m_layout.members)) {
         QWidget* w = create(m);
         if (!w)
             continue;
@@ -316,7 +318,7 @@ void LayoutView::build()
             });
         }
     }
-    for (const Member& m : m_layout.members)
+    for (const Member& m : std::as_const(m_layout.members))
         if (m.bindingTable() == QLatin1String("INST"))
             m_bindsInstaller = true;
     // Frames lie beneath everything, in their stored order among themselves.

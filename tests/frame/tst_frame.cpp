@@ -138,6 +138,7 @@ private Q_SLOTS:
     void strNoDigitAndPartner();
     void pageActivation();
     void zoomScalesGeometryAndFonts();
+    void aPlacedComboTakesItsFontWhenItOpens();
     void menuMailAndImportRules();
     void importsReplaceOrAddData();
     void failedOldDataImportKeepsTheData_data();
@@ -681,6 +682,25 @@ void TestFrame::zoomScalesGeometryAndFonts()
     QCOMPARE(layout->zoom, 100);
     f.setZoom(500);
     QCOMPARE(f.zoom(), 200);
+}
+
+void TestFrame::aPlacedComboTakesItsFontWhenItOpens()
+{
+    QWidget host;
+    auto* c = new cbo("cboTest", &host);
+    c->setPlacedByContainer(true);
+    c->addItems({"", "Einbau", "Ausbau"});
+    c->setGeometry(10, 10, 120, 22);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QFont f = c->font();
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    c->setFont(f);
+    c->showPopup();
+    QTRY_VERIFY(c->view()->isVisible());
+    QCOMPARE(c->view()->font().pointSizeF(), f.pointSizeF());
+    QCOMPARE(c->view()->model()->rowCount(), 3);
+    c->hidePopup();
 }
 
 void TestFrame::pageActivation()
