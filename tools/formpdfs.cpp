@@ -200,21 +200,6 @@ int main(int argc, char** argv)
     Cursor* indi = s.cursor(QStringLiteral("INDI"));
     QStringList written;
     bool ok = true;
-    // The window as it opens, and the whole layout beneath it.
-    const auto shootWindow = [&](const FormWindowInfo& info, const QString& stem) {
-        FormWindow w(info, &s, info.text);
-        w.resize(1000, 760);
-        w.show();
-        w.Refresh();
-        QApplication::processEvents();
-        const QString shot = QDir(out).filePath(stem + QStringLiteral(".png"));
-        const QString whole = QDir(out).filePath(stem + QStringLiteral("_alle_seiten.png"));
-        if (w.grab().save(shot) && w.layoutView->grab().save(whole))
-            written << shot << whole;
-        else
-            ok = false;
-        w.hide();
-    };
     for (int n : forms) {
         if (!indi->locate([project, n](const RowRef& r) {
                 return r.value(QStringLiteral("ID_PROJ")).toInt() == project && r.value(QStringLiteral("ID_FORM")).toInt() == n;

@@ -394,12 +394,12 @@ void TestOperatorFormsE::form35WindowRecomputes()
     type(boxNamed(v, "Txt20"), "9");
     QCOMPARE(shown("sum012"), QStringLiteral("107.099,89"));
     QCOMPARE(shown("sum000"), QStringLiteral("118.545,31"));
-    for (const QString& name : {"sum012", "sum000", "txt012"}) {
+    for (const QString name : {"sum012", "sum000", "txt012"}) {
         txt* box = boxNamed(v, name);
         QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) <= box->contentsRect().width() - 4, qPrintable(name));
     }
     // Display-only boxes take no typing.
-    for (const QString& name : {"sum001", "sum000", "txt001", "txt012", "Txt11"})
+    for (const QString name : {"sum001", "sum000", "txt001", "txt012", "Txt11"})
         QVERIFY2(boxNamed(v, name)->isReadOnly() || !boxNamed(v, name)->isEnabled(), qPrintable(name));
     // A customer chosen with the picker recomputes too (and a stale stored total is mended).
     p.s.cursor("INDI")->replace("NUM002", 1.0);
@@ -555,7 +555,7 @@ void TestOperatorFormsE::form35PrintsTheSameSums()
     const PaintResult r = writeLayoutPdf(*form(35), p.s, pdf);
     QVERIFY2(r.ok, qPrintable(r.message()));
     const QString text = pdfText(pdf);
-    for (const QString& amount : {"233,24", "355,81", "14,68", "44,05", "633,10", "116,62", "12,34"})
+    for (const QString amount : {"233,24", "355,81", "14,68", "44,05", "633,10", "116,62", "12,34"})
         QVERIFY2(text.contains(amount), qPrintable(amount));
     QVERIFY(text.contains("Einbau PV-Anlage"));
     QVERIFY(text.contains(QStringLiteral("✓")));

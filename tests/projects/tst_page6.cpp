@@ -451,7 +451,7 @@ void TestPage6::olderSheetOpensOnTheMainRecord()
     ModalCloser closer;
     closer.inside = [&p] { p.f.Refresh(); };  // the project form refreshed meanwhile moves nothing
     closer.arm();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     QApplication::sendEvent(p.f.cmdAnmeldung, &click);
     QTest::qWait(80);
     if (!sheetWindowInfo(1))
@@ -590,7 +590,7 @@ void TestPage6::olderSheetRequests()
         d.Uebernehmen();
     });
     Page6 p(a.pj);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     QApplication::sendEvent(p.f.cmdDrucken6, &click);
     QCOMPARE(a.requests, expected);
     QCOMPARE(a.dialogs, 1);
@@ -633,7 +633,7 @@ void TestPage6::theFormSetReadsBackInOrder()
         QVERIFY2(found > at, qPrintable(value + " out of order in:\n" + all.left(3000)));
         at = found;
     }
-    for (const QString& e : {"Eigner-Vorabwert", "Musterfrau, Erika", "Netze Süd GmbH", "Elektro Blitz"})
+    for (const QString e : {"Eigner-Vorabwert", "Musterfrau, Erika", "Netze Süd GmbH", "Elektro Blitz"})
         QVERIFY2(all.contains(e), qPrintable(QString(e) + " missing"));
     QVERIFY(!all.section("=====", 0, 0).contains("Kabel Klaus"));  // the registration's own installer
     QVERIFY(a.app->oPrint->lastError().isEmpty());
