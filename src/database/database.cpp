@@ -44,8 +44,9 @@ bool Database::configure()
 {
     registerSqlFunctions(m_conn.handle());
     // 8,000,000 bytes of page cache, given in KiB.
-    if (!m_conn.execScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA cache_size=-7813; "
-                                          "PRAGMA foreign_keys=OFF; PRAGMA temp_store=MEMORY;"))) {
+    if (!m_conn.execScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA cache_size=-%1; "
+                                          "PRAGMA foreign_keys=OFF; PRAGMA temp_store=MEMORY;")
+                               .arg(kCacheKiB))) {
         m_error = m_conn.lastError();
         return false;
     }
@@ -388,7 +389,7 @@ bool Database::pack(const QString& name)
     return true;
 }
 
-bool Database::reindex(const QString& name)
+bool Database::reindex(const QString& name, bool rebuildIndexes)
 {
     const TableDef* t = tableDef(name);
     if (!t || !hasTable(t->name)) {
@@ -445,7 +446,8 @@ bool Database::reindex(const QString& name)
             }
         }
     }
-    if (!m_conn.execScript(QStringLiteral("REINDEX main.%1").arg(quoteIdent(t->name))) || !tx.commit()) {
+    // Changed keys keep their indexes current as they are written; the rebuild repairs the rest.
+    if ((rebuildIndexes && !m_conn.execScript(QStringLiteral("REINDEX main.%1").arg(quoteIdent(t->name)))) || !tx.commit()) {
         m_error = m_conn.lastError();
         return false;
     }
@@ -534,6 +536,13 @@ bool Database::fillMissingSortKeys(const TableDef& t)
     return true;
 }
 
+LargeCache::LargeCache(SqliteConnection& c, int kib) : m_c(c)
+{
+    m_c.execScript(QStringLiteral("PRAGMA cache_size=-%1").arg(kib));
+}
+
+LargeCache::~LargeCache() { m_c.execScript(QStringLiteral("PRAGMA cache_size=-%1").arg(Database::kCacheKiB)); }
+
 BulkAppender::BulkAppender(Database& db, const TableDef& table, const QStringList& fields) : m_db(db), m_table(table)
 {
     if (fields.isEmpty()) {
@@ -562,7 +571,7 @@ BulkAppender::BulkAppender(Database& db, const TableDef& table, const QStringLis
             db.connection().execScript(QStringLiteral("DROP INDEX IF EXISTS main.%1").arg(quoteIdent(table.name + QLatin1Char('.') + t.name)));
         m_rebuildIndexes = true;
     }
-    db.connection().execScript(QStringLiteral("PRAGMA cache_size=-65536"));
+    m_cache = std::make_unique<LargeCache>(db.connection(), 65536);
     // Only the fields given are written; the others take their column's empty default.
     QStringList colNames;
     for (int i : std::as_const(m_map))
@@ -588,7 +597,7 @@ BulkAppender::~BulkAppender()
 {
     m_insert = Statement();
     m_tx.reset();  // rolls back unless committed
-    m_db.connection().execScript(QStringLiteral("PRAGMA cache_size=-7813"));
+    m_cache.reset();
 }
 
 QVariant storedValue(const FieldDef& field, const QVariant& in, QString* note)

@@ -17,6 +17,7 @@ class Database {
 public:
     static constexpr const char* kFileName = "daten.db";
     static constexpr int kBusyTimeoutMs = 10000;
+    static constexpr int kCacheKiB = 7813;  // the page cache of everyday work
 
     Database();
     ~Database();
@@ -62,8 +63,9 @@ public:
 
     // Removes the marked rows of a table for good and renumbers the physical record numbers.
     bool pack(const QString& table);
-    // Recomputes every sort-key column of a table (rows written by other tools).
-    bool reindex(const QString& table);
+    // Recomputes every sort-key column of a table (rows written by other tools) and rebuilds
+    // its indexes; a table whose indexes were just built anew (by pack) can skip that.
+    bool reindex(const QString& table, bool rebuildIndexes = true);
     // Computes the sort keys of the rows that where selects (SQL on the table's columns with its
     // values bound) from the values they hold now, inside the caller's transaction: only the
     // keys fed by one of sourceFields (indexes of the table's fields), all of them when empty.
@@ -91,6 +93,19 @@ private:
 // field and the value; otherwise note is left empty.
 QVariant storedValue(const FieldDef& field, const QVariant& in, QString* note);
 
+// A larger page cache for one long bulk step (a take-over, the reorganisation); the
+// everyday size again when it ends.
+class LargeCache {
+public:
+    LargeCache(SqliteConnection& c, int kib);
+    ~LargeCache();
+    LargeCache(const LargeCache&) = delete;
+    LargeCache& operator=(const LargeCache&) = delete;
+
+private:
+    SqliteConnection& m_c;
+};
+
 // Appends many rows to one table in one transaction: the take-over, imports, benchmarks.
 class BulkAppender {
 public:
@@ -110,6 +125,7 @@ private:
     const TableDef& m_table;
     QList<int> m_map;  // position in values -> field index
     std::unique_ptr<WriteTransaction> m_tx;
+    std::unique_ptr<LargeCache> m_cache;
     Statement m_insert;
     QVariantList m_row;
     QVariantList m_empty;

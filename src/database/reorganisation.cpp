@@ -170,6 +170,9 @@ ReoResult Reorganisation::run(const ReoSteps& steps)
         SqliteConnection& c;
         ~RestoreTimeout() { c.execScript(QStringLiteral("PRAGMA busy_timeout = %1").arg(Database::kBusyTimeoutMs)); }
     } restore{c};
+    // Packing, reindexing and the check read every page of the file; the everyday cache would
+    // read most of them again from disk for every index.
+    const LargeCache cache(c, 262144);
     if (c.inTransaction() || !c.execScript(QStringLiteral("BEGIN EXCLUSIVE"))) {
         r.refusal = QStringLiteral("Die Datenbank kann nicht für die Reorganisation gesperrt werden, weil sie gerade verwendet wird. "
                                    "Bitte versuchen Sie es später noch einmal.\n\n%1")
@@ -193,8 +196,9 @@ ReoResult Reorganisation::run(const ReoSteps& steps)
             int removed = 0;
             const bool ok = inSavepoint(c, [&] {
                 removed = c.scalar(QStringLiteral("SELECT count(*) FROM main.%1 WHERE \"_DELETED\" <> 0").arg(quoteIdent(name))).toInt();
+                // Packing builds the table's indexes anew; they need no second rebuild.
                 bool step = removed == 0 || m_db.pack(name);
-                step = step && m_db.reindex(name);
+                step = step && m_db.reindex(name, removed == 0);
                 if (!step)
                     c.setLastError(m_db.lastError());
                 return step;
