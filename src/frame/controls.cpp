@@ -1,4 +1,5 @@
 #include "controls.h"
+
 #include "dialogs.h"
 #include "frmmain.h"
 #include "oapp.h"
@@ -576,15 +577,18 @@ void con::paintEvent(QPaintEvent* e)
 
 shp::shp(const QString& name, const QString& caption, QWidget* parent) : QGroupBox(caption, parent) { setObjectName(name); }
 
-txtlbl::txtlbl(const QString& name, const QString& caption, const QString& source, QWidget* parent) : con(name, parent)
+txtlbl::txtlbl(const QString& name, const QString& caption, const QString& source, QWidget* parent, bool ownLayout)
+    : con(name, parent)
 {
-    auto* l = new QHBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
     Lbl1 = new lbl(QStringLiteral("Lbl1"), caption, this);
-    Lbl1->setMinimumWidth(110);
     Txt1 = new txt(QStringLiteral("Txt1"), this);
     Txt1->ControlSource = source;
     Lbl1->setBuddy(Txt1);
+    if (!ownLayout)
+        return;
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    Lbl1->setMinimumWidth(110);
     l->addWidget(Lbl1);
     l->addWidget(Txt1, 1);
 }
@@ -597,27 +601,33 @@ txtlblcmd::txtlblcmd(const QString& name, const QString& caption, const QString&
     static_cast<QHBoxLayout*>(layout())->addWidget(Cmd1);
 }
 
-chklbl::chklbl(const QString& name, const QString& caption, const QString& source, QWidget* parent) : con(name, parent)
+chklbl::chklbl(const QString& name, const QString& caption, const QString& source, QWidget* parent, bool ownLayout)
+    : con(name, parent)
 {
-    auto* l = new QHBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
     Chk1 = new chk(QStringLiteral("Chk1"), {}, this);
     Chk1->ControlSource = source;
     Lbl1 = new lbl(QStringLiteral("Lbl1"), caption, this);
     Lbl1->setBuddy(Chk1);
+    if (!ownLayout)
+        return;
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(Chk1);
     l->addWidget(Lbl1, 1);
 }
 
-cbolbl::cbolbl(const QString& name, const QString& caption, const QString& source, QWidget* parent) : con(name, parent)
+cbolbl::cbolbl(const QString& name, const QString& caption, const QString& source, QWidget* parent, bool ownLayout)
+    : con(name, parent)
 {
-    auto* l = new QHBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
     Lbl1 = new lbl(QStringLiteral("Lbl1"), caption, this);
-    Lbl1->setMinimumWidth(110);
     Cbo1 = new cbo(QStringLiteral("Cbo1"), this);
     Cbo1->ControlSource = source;
     Lbl1->setBuddy(Cbo1);
+    if (!ownLayout)
+        return;
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    Lbl1->setMinimumWidth(110);
     l->addWidget(Lbl1);
     l->addWidget(Cbo1, 1);
 }
@@ -632,17 +642,20 @@ MyOption::MyOption(const QString& name, const QString& caption, QWidget* parent)
     }
 }
 
-opg::opg(const QString& name, const QStringList& captions, QWidget* parent, bool horizontal) : QFrame(parent)
+opg::opg(const QString& name, const QStringList& captions, QWidget* parent, bool horizontal, bool ownLayout)
+    : QFrame(parent)
 {
     setObjectName(name);
-    QBoxLayout* l = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout* l = !ownLayout ? nullptr : horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
+    if (l)
+        l->setContentsMargins(0, 0, 0, 0);
     m_group.setExclusive(true);
     for (int i = 0; i < captions.size(); ++i) {
         auto* b = new MyOption(QStringLiteral("MyOption%1").arg(i + 1), captions[i], this);
         m_group.addButton(b, i + 1);
         m_buttons << b;
-        l->addWidget(b);
+        if (l)
+            l->addWidget(b);
     }
     connect(&m_group, &QButtonGroup::idClicked, this, [this](int id) { store(id); });
 }

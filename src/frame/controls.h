@@ -231,7 +231,9 @@ public:
 class txtlbl : public con {
     Q_OBJECT
 public:
-    explicit txtlbl(const QString& name, const QString& caption, const QString& source, QWidget* parent = nullptr);
+    // ownLayout false: the caller sets the parts' geometry itself (no box layout, no label minimum).
+    explicit txtlbl(const QString& name, const QString& caption, const QString& source, QWidget* parent = nullptr,
+                    bool ownLayout = true);
     lbl* Lbl1;
     txt* Txt1;
 };
@@ -246,7 +248,8 @@ public:
 class chklbl : public con {
     Q_OBJECT
 public:
-    explicit chklbl(const QString& name, const QString& caption, const QString& source, QWidget* parent = nullptr);
+    explicit chklbl(const QString& name, const QString& caption, const QString& source, QWidget* parent = nullptr,
+                    bool ownLayout = true);
     chk* Chk1;
     lbl* Lbl1;
 };
@@ -254,7 +257,8 @@ public:
 class cbolbl : public con {
     Q_OBJECT
 public:
-    explicit cbolbl(const QString& name, const QString& caption, const QString& source, QWidget* parent = nullptr);
+    explicit cbolbl(const QString& name, const QString& caption, const QString& source, QWidget* parent = nullptr,
+                    bool ownLayout = true);
     cbo* Cbo1;
     lbl* Lbl1;
 };
@@ -269,7 +273,8 @@ public:
 class opg : public QFrame, public Bound {
     Q_OBJECT
 public:
-    explicit opg(const QString& name, const QStringList& captions, QWidget* parent = nullptr, bool horizontal = false);
+    explicit opg(const QString& name, const QStringList& captions, QWidget* parent = nullptr, bool horizontal = false,
+                 bool ownLayout = true);
     QWidget* widget() override { return this; }
     QList<MyOption*> buttons() const { return m_buttons; }
     int value() const;

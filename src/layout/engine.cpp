@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QEvent>
-#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
@@ -171,8 +170,8 @@ void hideWhenEmpty(QWidget* label, const QString& caption)
 
 std::function<QVariantMap(PickerRole, const QVariantMap&, QWidget*)> LayoutView::pickerOpener = openAddressPicker;
 
-LayoutView::LayoutView(const Layout& layout, const QString& memberName, QWidget* parent)
-    : con(memberName.isEmpty() ? layout.name : memberName, parent), m_layout(layout)
+LayoutView::LayoutView(const Layout& layout, const QString& memberName, QWidget* parent, bool deferPlacement)
+    : con(memberName.isEmpty() ? layout.name : memberName, parent), m_layout(layout), m_placePending(deferPlacement)
 {
     setFrameShape(QFrame::NoFrame);
     if (m_layout.noResize)
@@ -203,10 +202,8 @@ QWidget* LayoutView::create(const Member& m)
     case MemberKind::Img:
         return new LayoutPicture(m, m_layout, this);
     case MemberKind::Txtlbl: {
-        auto* w = new txtlbl(m.name, m.caption, source, this);
-        delete w->layout();
+        auto* w = new txtlbl(m.name, m.caption, source, this, false);
         w->Lbl1->setWordWrap(m.wordWrap);
-        w->Lbl1->setMinimumWidth(0);
         hideWhenEmpty(w->Lbl1, m.caption);
         return w;
     }
@@ -219,8 +216,7 @@ QWidget* LayoutView::create(const Member& m)
     }
     case MemberKind::Chklbl:
     case MemberKind::Chkmitstring: {
-        auto* w = new chklbl(m.name, m.caption, source, this);
-        delete w->layout();
+        auto* w = new chklbl(m.name, m.caption, source, this, false);
         w->Chk1->nGruppenNr = m.group;
         w->Lbl1->setWordWrap(m.wordWrap);
         hideWhenEmpty(w->Lbl1, m.caption);
@@ -233,9 +229,7 @@ QWidget* LayoutView::create(const Member& m)
         return w;
     }
     case MemberKind::Cbolbl: {
-        auto* w = new cbolbl(m.name, m.caption, source, this);
-        delete w->layout();
-        w->Lbl1->setMinimumWidth(0);
+        auto* w = new cbolbl(m.name, m.caption, source, this, false);
         hideWhenEmpty(w->Lbl1, m.caption);
         w->Cbo1->setPlacedByContainer(true);
         w->Cbo1->addItems(m.values.split(QLatin1Char(',')));
@@ -259,8 +253,7 @@ QWidget* LayoutView::create(const Member& m)
         return w;
     }
     case MemberKind::Opg: {
-        auto* w = new opg(m.name, m.options, this, optionsAcross(m));
-        delete w->layout();
+        auto* w = new opg(m.name, m.options, this, optionsAcross(m), false);
         w->ControlSource = source;
         return w;
     }
@@ -325,7 +318,10 @@ void LayoutView::build()
     for (auto it = frames.rbegin(); it != frames.rend(); ++it)
         (*it)->lower();
     registerComputedTexts(host());
-    place();
+    if (m_placePending)
+        sizeToZoom();
+    else
+        place();
     applyTabOrder();
     if (const LayoutHook* h = LayoutEngine::hook(m_layout.name); h && h->built)
         h->built(*this);
@@ -431,11 +427,42 @@ void LayoutView::paintEvent(QPaintEvent*)
 void LayoutView::setZoom(int percent)
 {
     m_zoom = std::clamp(percent, 50, 200);
-    place();
+    // Until the view first gets its size only that follows the zoom; the members are placed once.
+    if (m_placePending && !isVisible())
+        sizeToZoom();
+    else
+        place();
+}
+
+void LayoutView::resizeEvent(QResizeEvent* e)
+{
+    con::resizeEvent(e);
+    ensurePlaced();
+}
+
+void LayoutView::ensurePlaced()
+{
+    if (m_placePending)
+        placeMembers();
 }
 
 void LayoutView::place()
 {
+    placeMembers();
+    sizeToZoom();
+    update();
+}
+
+void LayoutView::sizeToZoom()
+{
+    const double mm = pixelsPerMm();
+    const double height = pageTopMm(m_layout.pages + 1) - kPageGapMm;
+    setFixedSize(qRound(kPageWidthMm * mm), qRound(height * mm));
+}
+
+void LayoutView::placeMembers()
+{
+    m_placePending = false;
     const double mm = pixelsPerMm();
     const double fontScale = m_zoom / 100.0;
     auto px = [mm](const QRectF& r) { return QRectF(r.left() * mm, r.top() * mm, r.width() * mm, r.height() * mm).toRect(); };
@@ -476,9 +503,6 @@ void LayoutView::place()
                 o->buttons()[i]->setGeometry(inner(rects[i]));
         }
     }
-    const double height = pageTopMm(m_layout.pages + 1) - kPageGapMm;
-    setFixedSize(qRound(kPageWidthMm * mm), qRound(height * mm));
-    update();
 }
 
 void LayoutView::applyTabOrder()
@@ -566,10 +590,10 @@ void LayoutView::runPicker(PickerRole role)
 
 namespace LayoutEngine {
 
-LayoutView* build(const Layout& layout, QWidget* conScroll, const QString& memberName)
+LayoutView* build(const Layout& layout, QWidget* conScroll, const QString& memberName, bool deferPlacement)
 {
     auto* area = qobject_cast<QScrollArea*>(conScroll);
-    auto* view = new LayoutView(layout, memberName, area ? nullptr : conScroll);
+    auto* view = new LayoutView(layout, memberName, area ? nullptr : conScroll, deferPlacement);
     if (area) {
         area->setWidget(view);
         // The view was made without its window; computed texts and bindings need it now.

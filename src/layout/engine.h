@@ -36,7 +36,9 @@ struct LayoutHook {
 class LayoutView : public con {
     Q_OBJECT
 public:
-    LayoutView(const Layout& layout, const QString& memberName, QWidget* parent);
+    // deferPlacement: the members are placed when the view first gets its size (shown or
+    // grabbed), at whatever zoom the window has fitted by then, instead of at once.
+    LayoutView(const Layout& layout, const QString& memberName, QWidget* parent, bool deferPlacement = false);
 
     const Layout& layout() const { return m_layout; }
     // The widget of a member by its name.
@@ -46,6 +48,9 @@ public:
     // Zoom in percent; the geometry and the fonts scale together.
     Q_INVOKABLE void setZoom(int percent);
     int zoom() const { return m_zoom; }
+    // Whether the members still wait for their first placement, and that placement now.
+    bool placementPending() const { return m_placePending; }
+    void ensurePlaced();
     double pixelsPerMm() const;
 
     // Opens a picker form with the parameter object and returns what it hands back;
@@ -58,10 +63,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void build();
     void place();
+    void placeMembers();
+    void sizeToZoom();
     QWidget* create(const Member& m);
     void bindSync(const Member& m, QWidget* w);
     void syncSource(const QString& source, Bound* from);
@@ -76,12 +84,13 @@ private:
     QHash<QString, QList<Bound*>> m_bySource;  // upper-case source -> its controls
     int m_zoom = 100;
     bool m_bindsInstaller = false;
+    bool m_placePending = false;
 };
 
 namespace LayoutEngine {
 // Builds the layout inside conScroll (a QScrollArea gets it as its widget; any other
 // widget becomes its parent). memberName names the container (default: the layout's name).
-LayoutView* build(const Layout& layout, QWidget* conScroll, const QString& memberName = {});
+LayoutView* build(const Layout& layout, QWidget* conScroll, const QString& memberName = {}, bool deferPlacement = false);
 void registerHook(const QString& layoutName, LayoutHook hook);
 const LayoutHook* hook(const QString& layoutName);
 } // namespace LayoutEngine

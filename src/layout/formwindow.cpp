@@ -2,7 +2,9 @@
 
 #include "dialogs.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QLayout>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScrollArea>
@@ -167,7 +169,9 @@ FormWindow::FormWindow(const FormWindowInfo& info, DataSession* shared, const QS
     bodyLayout()->setContentsMargins(0, 0, 0, 0);
     bodyLayout()->addWidget(conScroll);
     if (const Layout* l = layoutByName(info.layoutName)) {
-        layoutView = LayoutEngine::build(*l, conScroll, info.memberName);
+        // A scaled window fits the layout to its width once it has one: the members are placed
+        // then, at the fitted zoom, instead of first at the designed size and then again.
+        layoutView = LayoutEngine::build(*l, conScroll, info.memberName, !info.noResize);
         // The scroll area learns its width only once the window's layout has run, which may be
         // after the window's own resize; it refits whenever its viewport changes width.
         conScroll->viewport()->installEventFilter(this);
@@ -182,8 +186,34 @@ FormWindow::FormWindow(const FormWindowInfo& info, DataSession* shared, const QS
 void FormWindow::Refresh()
 {
     frmmain::Refresh();
-    if (layoutView)
-        layoutView->Refresh();
+    if (!layoutView)
+        return;
+    if (layoutView->placementPending() && isWindow() && !isVisible()) {
+        // A window on its own that was not shown yet (grabbed or driven as it is): the members
+        // are placed now, at the width it has. Inside a dialog they wait until it shows.
+        settleWidth();
+        layoutView->ensurePlaced();
+    }
+    layoutView->Refresh();
+}
+
+void FormWindow::settleWidth()
+{
+    // Lays the window out down to the scroll area's viewport, as showing or grabbing it would,
+    // so the layout is fitted to the width the window has now.
+    QList<QWidget*> chain;
+    for (QWidget* w = conScroll->viewport(); w && w != this; w = w->parentWidget())
+        chain.prepend(w);
+    chain.prepend(this);
+    for (QWidget* w : std::as_const(chain)) {
+        if (QLayout* l = w->layout())
+            l->activate();
+        if (w->testAttribute(Qt::WA_PendingResizeEvent)) {
+            QResizeEvent e(w->size(), QSize());
+            QCoreApplication::sendEvent(w, &e);
+            w->setAttribute(Qt::WA_PendingResizeEvent, false);
+        }
+    }
 }
 
 void FormWindow::fitWidth()

@@ -63,6 +63,7 @@ protected:
 
 private:
     void fitWidth();
+    void settleWidth();
     FormWindowInfo m_info;
     bool m_fitting = false;
 };
