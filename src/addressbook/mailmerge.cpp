@@ -7,7 +7,7 @@ namespace talvika {
 
 namespace {
 
-struct FieldSpec {
+struct MergeField {
     int column = -1;
     QString rPr;
     QString before;  // \b: text before a value that is not empty
@@ -42,21 +42,21 @@ QStringList codeWords(const QString& code)
     return words;
 }
 
-// Reads a MERGEFIELD's code into spec; false for any other field.
-bool parseMergeField(const QString& code, const QHash<QString, int>& columns, FieldSpec& spec)
+// Reads a MERGEFIELD's code into field; false for any other field.
+bool parseMergeField(const QString& code, const QHash<QString, int>& columns, MergeField& field)
 {
     const QStringList w = codeWords(code);
     if (w.size() < 2 || w[0].compare(QLatin1String("MERGEFIELD"), Qt::CaseInsensitive) != 0)
         return false;
-    spec.column = columns.value(w[1].toUpper(), -1);
+    field.column = columns.value(w[1].toUpper(), -1);
     for (int i = 2; i + 1 < w.size(); ++i) {
         const QString sw = w[i].toLower();
         if (sw == QLatin1String("\\b"))
-            spec.before = w[++i];
+            field.before = w[++i];
         else if (sw == QLatin1String("\\f"))
-            spec.after = w[++i];
+            field.after = w[++i];
         else if (sw == QLatin1String("\\*"))
-            spec.format = w[++i].toLower();
+            field.format = w[++i].toLower();
     }
     return true;
 }
@@ -95,15 +95,15 @@ int runStart(const QString& xml, int pos)
 // Compiles a part: its text with the merge fields cut out, and the fields in order.
 struct Compiled {
     QStringList literals;  // literals.size() == fields.size() + 1
-    QList<FieldSpec> fields;
+    QList<MergeField> fields;
 };
 
 constexpr QChar kMark = QChar(0x1);  // never in XML text, so it cannot clash with the template
 
 Compiled compile(QString xml, const QHash<QString, int>& columns)
 {
-    QList<FieldSpec> found;  // in order of their marks
-    auto mark = [&](const FieldSpec& f) {
+    QList<MergeField> found;  // in order of their marks
+    auto mark = [&](const MergeField& f) {
         found << f;
         return QString(kMark);
     };
@@ -118,13 +118,13 @@ Compiled compile(QString xml, const QHash<QString, int>& columns)
         auto it = simple.globalMatch(xml);
         while (it.hasNext()) {
             const auto m = it.next();
-            FieldSpec spec;
+            MergeField field;
             const auto a = instrAttr.match(m.captured(1));
-            if (!a.hasMatch() || !parseMergeField(docx::xmlDecode(a.captured(1)), columns, spec))
+            if (!a.hasMatch() || !parseMergeField(docx::xmlDecode(a.captured(1)), columns, field))
                 continue;
-            spec.rPr = firstRPr(m.captured(2), 0, int(m.captured(2).size()));
+            field.rPr = firstRPr(m.captured(2), 0, int(m.captured(2).size()));
             out += QStringView(xml).mid(last, m.capturedStart() - last);
-            out += mark(spec);
+            out += mark(field);
             last = int(m.capturedEnd());
         }
         if (last > 0) {
@@ -145,7 +145,7 @@ Compiled compile(QString xml, const QHash<QString, int>& columns)
     };
     struct Cut {
         int from, to;
-        FieldSpec spec;
+        MergeField field;
     };
     QList<Open> stack;
     QList<Cut> cuts;
@@ -165,8 +165,8 @@ Compiled compile(QString xml, const QHash<QString, int>& columns)
             const Open o = stack.takeLast();
             if (o.nested || !stack.isEmpty())
                 continue;  // a merge field inside another field's code stays as Word wrote it
-            FieldSpec spec;
-            if (!parseMergeField(o.code, columns, spec))
+            MergeField field;
+            if (!parseMergeField(o.code, columns, field))
                 continue;
             const int from = runStart(xml, o.begin);
             const int endRun = xml.indexOf(QLatin1String("</w:r>"), int(m.capturedEnd()));
@@ -175,10 +175,10 @@ Compiled compile(QString xml, const QHash<QString, int>& columns)
             const int to = endRun + 6;
             if (QStringView(xml).mid(from, to - from).contains(QLatin1String("</w:p>")))
                 continue;  // a field over several paragraphs is left alone
-            spec.rPr = o.separate >= 0 ? firstRPr(xml, o.separate, to) : QString();
-            if (spec.rPr.isEmpty())
-                spec.rPr = firstRPr(xml, from, o.begin);
-            cuts << Cut{from, to, spec};
+            field.rPr = o.separate >= 0 ? firstRPr(xml, o.separate, to) : QString();
+            if (field.rPr.isEmpty())
+                field.rPr = firstRPr(xml, from, o.begin);
+            cuts << Cut{from, to, field};
         } else {
             if (stack.last().separate < 0)
                 stack.last().code += docx::xmlDecode(m.captured(2));
@@ -206,7 +206,7 @@ Compiled compile(QString xml, const QHash<QString, int>& columns)
         flushTo(cut.from);
         c.literals << lit;
         lit.clear();
-        c.fields << cut.spec;
+        c.fields << cut.field;
         simpleIndex += int(QStringView(xml).mid(cut.from, cut.to - cut.from).count(kMark));
         pos = cut.to;
     }
@@ -240,7 +240,7 @@ void fillCopy(QString& out, const Compiled& c, const QStringList& row)
 {
     for (int i = 0; i < c.fields.size(); ++i) {
         out += c.literals[i];
-        const FieldSpec& f = c.fields[i];
+        const MergeField& f = c.fields[i];
         QString v = f.column >= 0 ? row.value(f.column) : QString();
         if (!v.isEmpty())
             v = f.before + applyFormat(v, f.format) + f.after;

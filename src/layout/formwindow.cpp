@@ -234,12 +234,6 @@ void FormWindow::fitWidth()
     }
 }
 
-void FormWindow::resizeEvent(QResizeEvent* e)
-{
-    frmmain::resizeEvent(e);
-    fitWidth();
-}
-
 bool FormWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && conScroll && watched == conScroll->viewport())

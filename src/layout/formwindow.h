@@ -58,7 +58,6 @@ public:
     static bool openSheet(int fmType, DataSession* session, QWidget* parent = nullptr);
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -2,6 +2,7 @@
 // A project on a real database for the layout tests: customer, grid operator, installer and
 // the project, related as the project form relates them, and small helpers that read and type
 // into a layout's controls and read a printed PDF back.
+#include "pdftext.h"
 #include "testapp.h"
 
 #include "controls.h"
@@ -97,16 +98,6 @@ inline void type(txt* box, const QString& text)
     Q_EMIT box->editingFinished();
 }
 
-inline QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return QStringLiteral("<pdftotext did not finish>");
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-
 // What a layout's member shows, for slot tables: check, text, combo, memo or the kind's name.
 inline QString slotKind(MemberKind k)
 {
@@ -141,15 +132,7 @@ inline txt* boxNamed(QWidget* view, const QString& name)
 }
 
 // One page of a PDF as text.
-inline QString pageText(const QString& pdf, int page)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                                          QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return QStringLiteral("<pdftotext did not finish>");
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+inline QString pageText(const QString& pdf, int page) { return pdfText(pdf, page); }
 
 // What two lists of table lines differ by, as a message; empty when they hold the same lines.
 inline QString linesDiffer(QStringList expected, QStringList actual)

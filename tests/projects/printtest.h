@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "frmdrucken.h"
 #include "oprint.h"
+#include "pdftext.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -36,15 +37,6 @@ inline void answerDialog(std::function<void(frmDrucken&)> act)
                 host->close();
         });
     };
-}
-
-inline QString pdfText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return QStringLiteral("<pdftotext did not finish>");
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace talvika::test
