@@ -1048,7 +1048,8 @@ bool TableCursor::loadKeys(QVector<qint64>& out)
     }
     st.bindAll(m_sqlFilterParams);
     out.clear();
-    out.reserve(int(std::min<qint64>(recCount(), 1 << 24)));
+    // As many as last time: counting the table first would read all of it for a few rows.
+    out.reserve(m_keys.size());
     while (st.step())
         out << st.int64(0);
     if (!st.error().isEmpty()) {
