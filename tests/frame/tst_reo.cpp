@@ -113,6 +113,20 @@ void TestReo::dialogShowsItsBoxesAndTexts()
     QVERIFY(!f.chkFormPos->isChecked());
     QCOMPARE(f.cmdPgDn->text(), QStringLiteral("Ausführen"));
     QVERIFY(f.Edt1->toPlainText().startsWith(QStringLiteral("Die Reorganisation Ihrer Daten kann nur fehlerfrei ausgeführt werden")));
+    // the warning is readable text, not greyed out like a control out of use, and stays as it is
+    QMdiArea area;
+    frmReo* shown = new frmReo;
+    shown->showIn(&area);
+    shown->Refresh();
+    QVERIFY(shown->Edt1->isEnabled());
+    QVERIFY(shown->Edt1->isReadOnly());
+    const QString warning = shown->Edt1->toPlainText();
+    shown->Edt1->setFocus();
+    QTest::keyClicks(shown->Edt1, "abc");
+    QCOMPARE(shown->Edt1->toPlainText(), warning);
+    shown->Release();
+    QCoreApplication::processEvents();
+
     QVERIFY(f.session().aliases().isEmpty());
 }
 
