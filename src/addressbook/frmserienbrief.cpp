@@ -155,6 +155,9 @@ frmSerienbrief::frmSerienbrief(const cusWord& request, DataSession* openerSessio
             file = Dialogs::saveFile(this, QStringLiteral("Excel-Tabelle speichern"), chooserFolder(),
                                      QStringLiteral("Excel-Tabellen (*.xls *.xlsx)"));
         }
+        // A name chosen without an extension gets the one the file is written in.
+        if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
+            file += QStringLiteral(".xlsx");
         if (!file.isEmpty())
             txtExcel->setText(QDir::toNativeSeparators(file));
     });
@@ -207,6 +210,13 @@ frmSerienbrief::Way frmSerienbrief::choose(QString& path)
         const QString ext = QFileInfo(path).suffix().toUpper();
         if (ext != QLatin1String("XLS") && ext != QLatin1String("XLSX")) {
             info(this, QMessageBox::Warning, path + QStringLiteral(" hat eine ungültige Dateinamenserweiterung!"));
+            return Way::None;
+        }
+        // No retry can ever write into a folder that is not there: named, and the dialog stays.
+        if (const QFileInfo folder(QFileInfo(path).absolutePath()); !folder.isDir()) {
+            info(this, QMessageBox::Warning,
+                 QStringLiteral("Der Ordner %1 ist nicht vorhanden. Bitte wählen Sie einen vorhandenen Ordner für die Excel-Tabelle.")
+                     .arg(QDir::toNativeSeparators(folder.filePath())));
             return Way::None;
         }
         if (ext == QLatin1String("XLS"))
@@ -340,9 +350,8 @@ void frmSerienbrief::wordError(int number)
     info(this, QMessageBox::Warning, QStringLiteral("Es ist der Fehler ") + QString::number(number) + QStringLiteral(" beim Wordobjekt aufgetreten!"));
 }
 
-// Error numbers of the two Word ways: 1 no letters folder, 2 document not written, 3 the desktop
-// cannot open it, 4 template unreadable, 5 data file not written, 6 template not converted,
-// 7 no private folder for the data file.
+// Error numbers of the two Word ways: 1 no letters folder, 2 document not written, 4 template
+// unreadable, 5 data file not written, 6 template not converted, 7 no private folder for the data file.
 bool frmSerienbrief::runDocument()
 {
     const QStringList lines = addressLines();
@@ -371,7 +380,11 @@ bool frmSerienbrief::saveAndOpen(const docx::Package& package, const QString& ba
     }
     lastDocument = oWord = path;
     if (!goApp->ShellExecFile(path)) {
-        wordError(3);
+        // The document is whole; the user needs to know where it is.
+        info(this, QMessageBox::Warning,
+             QStringLiteral("Das Word-Dokument wurde gespeichert, kann aber nicht geöffnet werden, weil kein Programm für "
+                            "Word-Dokumente (.docx) eingerichtet ist. Sie finden es hier:\r\n%1")
+                 .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     return true;

@@ -18,8 +18,13 @@ public:
     static QString privateFolder();
     // Gives up this run's hold on its private folder; its files stay until the next start.
     static void endRun();
-    // Removes the private folders of earlier runs that no running program holds.
+    // Removes the private folders of earlier runs that no running program holds, and the
+    // leftovers of killed runs (removeLeftovers).
     static void removeStale();
+    // Removes the zip writer's scratch files in the letters folder and the map-page folders
+    // of earlier releases in the temporary folder, once no write can still be going on.
+    static void removeLeftovers();
+    static constexpr int kLeftoverAgeSeconds = 600;
     // A file name part made from a text: no path separators or characters Windows forbids.
     static QString safeName(const QString& text);
 
