@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
+#include <QUrl>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <memory>
@@ -13,6 +15,53 @@ namespace talvika {
 
 QString OfficeFiles::documentsRoot;
 QString OfficeFiles::tempRoot;
+
+std::function<OfficeFiles::ProgramRun(const QString&, const QStringList&, int)> OfficeFiles::runner =
+    [](const QString& program, const QStringList& args, int timeoutMs) {
+        ProgramRun r;
+        const QString name = QFileInfo(program).fileName();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        if (!p.waitForStarted(10000)) {
+            r.error = QStringLiteral("%1 lässt sich nicht starten.").arg(name);
+            return r;
+        }
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished(5000);
+            r.error = QStringLiteral("%1 ist nicht innerhalb von %2 Sekunden fertig geworden und wurde abgebrochen.").arg(name).arg(timeoutMs / 1000);
+            return r;
+        }
+        const QString said = QString::fromLocal8Bit(p.readAll()).trimmed().left(400);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            r.error = QStringLiteral("%1 ist mit dem Fehler %2 beendet worden.").arg(name).arg(p.exitCode())
+                + (said.isEmpty() ? QString() : QLatin1Char(' ') + said);
+            return r;
+        }
+        r.ok = true;
+        return r;
+    };
+
+std::function<QString()> OfficeFiles::officeProgram = [] {
+    for (const char* name : {"soffice", "libreoffice"})
+        if (const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name)); !p.isEmpty())
+            return p;
+    return QString();
+};
+
+OfficeFiles::ProgramRun OfficeFiles::office(const QStringList& args, int timeoutMs)
+{
+    const QString program = officeProgram();
+    if (program.isEmpty())
+        return ProgramRun{false, QStringLiteral("LibreOffice ist nicht installiert.")};
+    const QString folder = privateFolder();
+    if (folder.isEmpty())
+        return ProgramRun{false, QStringLiteral("Der private Ordner für die Arbeit von LibreOffice kann nicht angelegt werden.")};
+    const QString profile = QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("libreoffice"))).toString(QUrl::FullyEncoded);
+    return runner(program, QStringList{QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"), QStringLiteral("--norestore")} + args,
+                  timeoutMs);
+}
 
 namespace {
 

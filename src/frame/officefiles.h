@@ -4,6 +4,7 @@
 // a private temporary folder of this run (owner only), which the next start removes.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace talvika {
@@ -27,6 +28,21 @@ public:
     static constexpr int kLeftoverAgeSeconds = 600;
     // A file name part made from a text: no path separators or characters Windows forbids.
     static QString safeName(const QString& text);
+
+    // A program run to its end within a time limit; message() says in German why it failed.
+    struct ProgramRun {
+        bool ok = false;
+        QString error;
+        QString message() const { return error; }
+    };
+    // Runs program with args (never through a shell) and waits for it, at most timeoutMs;
+    // replaceable for tests.
+    static std::function<ProgramRun(const QString& program, const QStringList& args, int timeoutMs)> runner;
+    // LibreOffice's program, empty when it is not installed; replaceable for tests.
+    static std::function<QString()> officeProgram;
+    // LibreOffice headless on a profile of this run's own, so a LibreOffice the user has open
+    // neither takes the job over nor blocks it.
+    static ProgramRun office(const QStringList& args, int timeoutMs);
 
     // For tests: the folders below which both are made (default: the user's documents and
     // the system's temporary folder).

@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QLabel>
 #include <QProcess>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -63,6 +65,21 @@ struct Opener {
     }
 };
 
+// The letter form, shown, for one stored customer.
+struct CustomerLetter {
+    App a;
+    int key;
+    Opener o{"KV"};
+    std::unique_ptr<frmSerienbrief> form;
+    explicit CustomerLetter(const QVariantMap& row = {{"NACHNAME", "Müller"}}) : key(a.add("KV", row))
+    {
+        cusWord request = letterRequest(LetterFor::Customer);
+        request.nID = key;
+        form = std::make_unique<frmSerienbrief>(request, &o.session);
+        form->show();
+    }
+};
+
 // A .docx template built from body paragraphs; settings carry a mail-merge data source, as
 // Word leaves in a template connected to a data file.
 QString writeTemplate(const QString& path, const QString& body)
@@ -102,6 +119,8 @@ private Q_SLOTS:
     void init() { Dialogs::clear(); }
     void addressBlock_data();
     void addressBlock();
+    void helpShowsEveryLineAndRowsLineUp_data();
+    void helpShowsEveryLineAndRowsLineUp();
     void choice_data();
     void choice();
     void sheetKeepsCodesDatesAndMemos();
@@ -189,6 +208,40 @@ void TestLetters::addressBlock()
     QVERIFY(!f.isVisible());
     QVERIFY(!o.session.isOpen("vSerienbrief"));
     QCOMPARE(o.session.selectedAlias(), request.cAlias);
+}
+
+void TestLetters::helpShowsEveryLineAndRowsLineUp_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow: the lines wrap") << 380;
+    QTest::newRow("wide") << 1000;
+}
+
+void TestLetters::helpShowsEveryLineAndRowsLineUp()
+{
+    QFETCH(int, width);
+    CustomerLetter l;
+    frmSerienbrief& f = *l.form;
+    f.resize(width, f.height());
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QTest::qWait(50);
+    // every line of the help, the Excel line too, is in sight without scrolling
+    QCOMPARE(f.edtInfo->verticalScrollBar()->maximum(), 0);
+    QVERIFY(f.edtInfo->toPlainText().contains("Excel-Tabelle:"));
+    // "Word-Dokument:" stands in the label column, its box where the fields begin
+    auto* lblWord = f.findChild<QLabel*>("lblWord");
+    auto* lblSerienbrief = f.findChild<QWidget*>("lblSerienbrief");
+    QVERIFY(lblWord && lblSerienbrief);
+    QCOMPARE(lblWord->text(), QString("Word-Dokument:"));
+    auto x = [&](QWidget* w) { return w->mapTo(&f, QPoint(0, 0)).x(); };
+    QCOMPARE(x(lblWord), x(lblSerienbrief));
+    QCOMPARE(x(f.chkWord), x(f.txtSerienbrief));
+    QVERIFY(lblWord->geometry().bottom() < lblSerienbrief->geometry().top());
+    // a click on the caption ticks the box, as on the box itself
+    QTest::mouseClick(lblWord, Qt::LeftButton);
+    QVERIFY(f.chkWord->isChecked());
+    QTest::mouseClick(lblWord, Qt::LeftButton);
+    QVERIFY(!f.chkWord->isChecked());
 }
 
 void TestLetters::choice_data()
@@ -331,6 +384,22 @@ void TestLetters::sheetKeepsCodesDatesAndMemos()
     QVERIFY(born.type.isEmpty());
     QCOMPARE(born.text.toInt(), int(QDate(1899, 12, 30).daysTo(QDate(1980, 5, 17))));
     QVERIFY(s.numberFormats.contains("dd.mm.yyyy"));
+    // every column as wide as its content, within a limit: a date never shows "###"
+    auto width = [&](const QString& name) {
+        int n = 0;
+        for (QChar ch : col(name))
+            n = n * 26 + (ch.unicode() - 'A' + 1);
+        return s.widths.value(n);
+    };
+    QCOMPARE(s.widths.size(), fields.size() + 9);
+    QVERIFY2(width("GEBURTSTAG") >= 11, qPrintable(QString::number(width("GEBURTSTAG"))));
+    QVERIFY(width("POSTZEILE1") >= QString("Jörg Müller").size() && width("POSTZEILE1") >= QString("POSTZEILE1").size());
+    QVERIFY(width("ANMERKUNG") <= 61);
+    QVERIFY(width("PLZ_ORT") >= 7 && width("PLZ_ORT") < 20);
+    // a bold header row that stays in sight
+    QCOMPARE(s.frozenRows, 1);
+    QVERIFY(s.bold(col("NACHNAME") + "1"));
+    QVERIFY(!s.bold(col("NACHNAME") + "2"));
     QCOMPARE(s.cells.value(col("ANMERKUNG") + "2").text, memo);
     QCOMPARE(s.cells.value(col("ANMERKUNG") + "3").text.size(), 32767);
     QCOMPARE(s.cells.value(col("ORT") + "2").text, QString("=1+2"));  // a text, never a formula
@@ -364,13 +433,9 @@ void TestLetters::sheetRetriesWhileTheFileIsHeld()
 
 void TestLetters::sheetPathIsCheckedBeforeWriting()
 {
-    App a;
-    const int key = a.add("KV", {{"NACHNAME", "Müller"}});
-    Opener o("KV");
-    cusWord request = letterRequest(LetterFor::Customer);
-    request.nID = key;
-    frmSerienbrief f(request, &o.session);
-    f.show();
+    CustomerLetter l;
+    App& a = l.a;
+    frmSerienbrief& f = *l.form;
     // the chooser adds the extension to a name chosen without one, and keeps one chosen with it
     const QString chosen = QDir(a.files.path()).filePath("Kundenliste");
     Dialogs::answer(chosen);
@@ -498,21 +563,16 @@ void TestLetters::templateBytesNeverBreakTheMerge()
 
 void TestLetters::entriesOutsideThePackageAreDropped()
 {
-    App a;
-    const int key = a.add("KV", {{"NACHNAME", "Müller"}});
+    CustomerLetter l;
     docx::Package p = docx::newDocument(QStringLiteral("<w:p>") + simpleField(" MERGEFIELD NACHNAME ") + QStringLiteral("</w:p>"));
     const QStringList hostile{"../../ausserhalb.txt", "word/../../ausserhalb.txt", "/etc/ausserhalb", "word\\..\\..\\ausserhalb.txt",
                               "C:/ausserhalb.txt"};
     for (const QString& name : hostile)
         p.setPart(name, "weg");
     p.setPart("word/media/..bild.png", "bleibt");  // dots in a name are no climb
-    const QString tpl = QDir(a.files.path()).filePath("Vorlage.docx");
+    const QString tpl = QDir(l.a.files.path()).filePath("Vorlage.docx");
     QVERIFY(p.save(tpl));
-    Opener o("KV");
-    cusWord request = letterRequest(LetterFor::Customer);
-    request.nID = key;
-    frmSerienbrief f(request, &o.session);
-    f.show();
+    frmSerienbrief& f = *l.form;
     f.txtSerienbrief->setText(tpl);
     QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
