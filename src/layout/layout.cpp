@@ -192,6 +192,7 @@ const QStringList kMemberKeys = {
     QStringLiteral("fontSize"),   QStringLiteral("bold"),          QStringLiteral("align"),
     QStringLiteral("picker"),     QStringLiteral("tabStop"),       QStringLiteral("twice"),
     QStringLiteral("hook"),       QStringLiteral("note"),          QStringLiteral("at"),
+    QStringLiteral("ours"),
 };
 
 // One member; in a block r and c (1-based) expand the templates of name, caption, bind and note.
@@ -258,6 +259,7 @@ Member readMember(Reader& in, int r, int c, const std::optional<Placement>& bloc
     }
     m.tabStop = in.boolean(QStringLiteral("tabStop"), true);
     m.boundTwice = in.boolean(QStringLiteral("twice"), false);
+    m.ours = in.boolean(QStringLiteral("ours"), false);
     m.hook = in.text(QStringLiteral("hook"));
     m.note = in.text(QStringLiteral("note"), false, true);
     if (blockAt) {
