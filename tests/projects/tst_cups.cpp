@@ -189,15 +189,7 @@ private:
 
 CupsServer* server = nullptr;
 
-// A report of the tests: its name on one page.
-class NamedReport : public ReportDocument {
-public:
-    explicit NamedReport(QString text) : m_text(std::move(text)) {}
-    void paint(QPainter& p, QPrinter&) override { p.drawText(QPointF(200, 200), m_text); }
-
-private:
-    QString m_text;
-};
+using talvika::test::NamedReport;
 
 struct QueueApp : talvika::test::ProjectApp {
     int previews = 0;

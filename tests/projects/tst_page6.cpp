@@ -29,15 +29,7 @@ namespace {
 
 using talvika::test::pdfText;
 
-// A report of the tests: its name and the record it was made on.
-class NamedReport : public ReportDocument {
-public:
-    explicit NamedReport(QString text) : m_text(std::move(text)) {}
-    void paint(QPainter& p, QPrinter&) override { p.drawText(QPointF(200, 200), m_text); }
-
-private:
-    QString m_text;
-};
+using talvika::test::NamedReport;
 
 struct Page6App : talvika::test::ProjectApp {
     QTemporaryDir out;
