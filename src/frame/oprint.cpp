@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
@@ -59,6 +60,9 @@ bool PrintRequest::previewWindow(QPrinter& printer, const QString& where, const 
     for (QPushButton* b : {smaller, larger, whole, cancel})
         b->setAutoDefault(false);
     print->setDefault(true);
+    smaller->setShortcut(QKeySequence::ZoomOut);
+    larger->setShortcut(QKeySequence::ZoomIn);
+    print->setShortcut(QKeySequence::Print);
     bar->addWidget(info, 1);
     for (QPushButton* b : {smaller, larger, whole, print, cancel})
         bar->addWidget(b);
