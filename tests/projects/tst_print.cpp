@@ -8,7 +8,10 @@
 #include "money.h"
 #include "reports.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -91,6 +94,8 @@ private Q_SLOTS:
     void thePdfFileIsAskedOncePerRun_data();
     void thePdfFileIsAskedOncePerRun();
     void anotherTargetTakesTheRestOfTheRun();
+    void thePreviewWindowPrintsOrCancels_data();
+    void thePreviewWindowPrintsOrCancels();
     void cancelInARunKeepsWhatPrinted();
     void aufwandToPdf();
     void propertiesPersist();
@@ -554,6 +559,52 @@ void TestPrint::propertiesPersist()
     QCOMPARE(r.cReport, QString("TEST_NUMMER"));
     QVERIFY(r.cPdfDatei.isEmpty());  // the file belongs to its run: the next run asks for its own
     QCOMPARE(r.printedJobs(), 1);
+}
+
+void TestPrint::thePreviewWindowPrintsOrCancels_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("Drucken") << "Drucken" << true;
+    QTest::newRow("Abbrechen") << "Abbrechen" << false;
+    QTest::newRow("closing the window") << "" << false;
+}
+
+void TestPrint::thePreviewWindowPrintsOrCancels()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, printed);
+    PrintApp a;
+    int paints = 0;
+    QString where;
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        dialogShown = true;
+        where = d->findChild<QLabel*>()->text();
+        QPushButton* chosen = nullptr;
+        for (QPushButton* b : d->findChildren<QPushButton*>()) {
+            if (b->text() == button)
+                chosen = b;
+            if (b->text() == "Drucken")
+                QVERIFY(b->isDefault());
+        }
+        if (chosen)
+            chosen->click();
+        else
+            d->close();
+    });
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(a.pdf("unbenutzt.pdf"));
+    const bool result = PrintRequest::previewWindow(printer, "Speichern als \"x.pdf\"", [&](QPrinter*) { ++paints; });
+    QVERIFY(dialogShown);
+    QCOMPARE(result, printed);
+    QVERIFY(paints >= 1);  // it showed the run
+    QCOMPARE(where, QString("Speichern als \"x.pdf\""));
+    QVERIFY(!QFile::exists(a.pdf("unbenutzt.pdf")));  // the preview itself writes nothing
 }
 
 int main(int argc, char** argv)
