@@ -618,6 +618,13 @@ pgf::pgf(const QString& name, QWidget* parent) : QTabWidget(parent)
                 box->setFocus();
                 return;
             }
+            // Turning the page stores what was typed; an edit that cannot be stored keeps its page.
+            frmmain* f = formOf(this);
+            if (f && !f->storePending(frmmain::StoreOccasion::PageChange)) {
+                QSignalBlocker block(this);
+                setCurrentWidget(m_shown);
+                return;
+            }
         }
         m_shown = widget(i);
         if (MyPage* p = page(i))

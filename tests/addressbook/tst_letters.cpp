@@ -137,7 +137,7 @@ private Q_SLOTS:
     void wordFailuresEndTheRun_data();
     void wordFailuresEndTheRun();
     void oldWordTemplateNeedsAConverter();
-    void notStoredRecordIsRefused();
+    void newRecordIsStoredForItsLetter();
     void wordButtonsOpenTheLetterForm_data();
     void wordButtonsOpenTheLetterForm();
     void privateFolderIsOwnAndRemovedLater();
@@ -797,7 +797,7 @@ void TestLetters::oldWordTemplateNeedsAConverter()
     QVERIFY(QFileInfo(g.lastDocument).fileName().startsWith("Serienbrief alt"));
 }
 
-void TestLetters::notStoredRecordIsRefused()
+void TestLetters::newRecordIsStoredForItsLetter()
 {
     App a;
     frmKunden f;
@@ -807,15 +807,16 @@ void TestLetters::notStoredRecordIsRefused()
     f.New();
     f.Refresh();
     QVERIFY(f.txtNachname->Cmd1->isEnabled());
+    // The modal step stores the new record first, so its letter has it.
     bool seen = false;
     whenLetterForm([](frmSerienbrief*) {}, &seen);
     QTest::mouseClick(f.txtNachname->Cmd1, Qt::LeftButton);
     QTest::qWait(100);
-    QVERIFY(!seen);
-    QCOMPARE(Dialogs::shown().size(), 1);
-    QVERIFY(Dialogs::shown().first().contains("noch nicht gespeichert"));
+    QVERIFY(seen);
+    QCOMPARE(Dialogs::shown(), QStringList());
     QCOMPARE(f.netDepth(), 0);
-    QVERIFY(QDir(a.letters()).entryList(QDir::Files).isEmpty());
+    QVERIFY(!f.session().hasChanges());
+    QVERIFY(f.table()->recno() > 0);
 }
 
 void TestLetters::wordButtonsOpenTheLetterForm_data()

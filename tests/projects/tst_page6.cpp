@@ -437,11 +437,11 @@ void TestPage6::standardFormRecordIsStoredOnce()
         QCOMPARE(closer.header, QString("Anmeldung zum Netzanschluss (Strom)"));
         QCOMPARE(a.count("INDI", "ID_PROJ = ? AND ID_FORM = -2", {a.pj}), 1);
         QCOMPARE(a.scalar("SELECT ID_INST FROM INDI WHERE ID_PROJ = ? AND ID_FORM = -2", {a.pj}).toInt(), 0);
-        // The tick stays a pending entry of the main record.
+        // The tick is stored once the window is closed: the project form owns the record.
         QVERIFY(p.onMain(a.pj));
         QVERIFY(p.fm()->value("CHECKAN").toBool());
-        QVERIFY(p.fm()->hasChanges());
-        QCOMPARE(a.scalar("SELECT CHECKAN FROM FM WHERE PJ_KNUEPF = ? AND FM_TYP = 1", {a.pj}).toInt(), 0);
+        QVERIFY(!p.fm()->hasChanges());
+        QCOMPARE(a.scalar("SELECT CHECKAN FROM FM WHERE PJ_KNUEPF = ? AND FM_TYP = 1", {a.pj}).toInt(), 1);
         QCOMPARE(p.f.session().selectedAlias(), QString("PJ"));
         QCOMPARE(p.f.netDepth(), 0);
     }

@@ -504,7 +504,7 @@ void TestPrint::aufwandToPdf()
     f.show();
     f.pgfMain->setCurrentIndex(3);
     Cursor* w = f.session().cursor("vKVWert");
-    // A pending edit is printed; an item marked deleted is not.
+    // An edit not stored yet is printed; an item marked deleted is not.
     w->goTop();
     QVERIFY(w->replace("WT_BESCHREIBUNG", "Geänderte Position"));
     w->goBottom();
@@ -524,7 +524,9 @@ void TestPrint::aufwandToPdf()
     QCOMPARE(a.previews, 1);
     QCOMPARE(w->recno(), at);
     QCOMPARE(f.session().selectedAlias().toUpper(), QString("VKVWERT"));
-    QVERIFY(w->hasChanges());
+    // Printing is a modal step: the edits are stored before it.
+    QVERIFY(!w->hasChanges());
+    QCOMPARE(a.app->database().connection().scalar("SELECT count(*) FROM KVWERT WHERE WT_BESCHREIBUNG = 'Geänderte Position'").toInt(), 1);
     QCOMPARE(f.netDepth(), 0);
     const QString text = pdfText(a.pdf("aufwand.pdf"));
     QVERIFY2(text.contains("Zeit- / Materialaufwand"), qPrintable(text.left(500)));
