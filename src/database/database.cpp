@@ -411,14 +411,27 @@ bool Database::reindex(const QString& name, bool rebuildIndexes)
         const QString table = quoteIdent(t->name);
         QList<QVariantList> changed;
         {
-            Statement sel(m_conn, QStringLiteral("SELECT %1, %2, \"_RECNO\" FROM main.%3")
-                                      .arg(columnList(*t, false), cols.join(QStringLiteral(", ")), table));
-            const int n = int(t->fields.size());
+            // Only the fields the keys are made of are read; the others stay empty in values.
+            QList<int> sources;
+            for (const auto& tag : t->tags) {
+                if (!tag.hasKeyColumn())
+                    continue;
+                for (const QString& f : {tag.field, tag.field2})
+                    if (const int i = f.isEmpty() ? -1 : t->fieldIndex(f); i >= 0 && !sources.contains(i))
+                        sources << i;
+            }
+            QStringList read;
+            for (const int i : std::as_const(sources))
+                read << quoteIdent(t->fields[i].name);
+            read << cols << QStringLiteral("\"_RECNO\"");
+            Statement sel(m_conn, QStringLiteral("SELECT %1 FROM main.%2").arg(read.join(QStringLiteral(", ")), table));
+            const int n = int(sources.size());
             QVariantList values;
+            for (const auto& f : t->fields)
+                values << fromSql(f, QVariant());
             while (sel.step()) {
-                values.clear();
                 for (int i = 0; i < n; ++i)
-                    values << fromSql(t->fields[i], sel.value(i));
+                    values[sources[i]] = fromSql(t->fields[sources[i]], sel.value(i));
                 QVariantList keys = keyColumnValues(*t, values);
                 bool same = true;
                 for (int k = 0; k < keys.size() && same; ++k)
