@@ -136,7 +136,9 @@ qint64 count(sqlite3* db, const QByteArray& sql)
 // The same steps without our code: the structural check, per table the marked rows removed
 // and the rest renumbered 1..n with fresh indexes, the nine link checks, then the file
 // compacted; under one exclusive lock, with the same page cache.
-void rawReorganisation(const QString& file)
+// renumber false: the marked rows deleted in place (the physical numbers keep their gaps), for
+// comparison with what renumbering costs.
+void rawReorganisation(const QString& file, bool renumber)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -151,6 +153,10 @@ void rawReorganisation(const QString& file)
         const QByteArray q = '"' + t + '"';
         const qint64 marked = count(db, "SELECT count(*) FROM main." + q + " WHERE \"_DELETED\" <> 0");
         removed += marked;
+        if (!renumber) {
+            exec(db, "DELETE FROM main." + q + " WHERE \"_DELETED\" <> 0; REINDEX main." + q);
+            continue;
+        }
         if (marked == 0) {
             exec(db, "REINDEX main." + q);
             continue;
@@ -203,10 +209,10 @@ void BM_Reorganisation_Raw(benchmark::State& state)
         const auto dir = copyOfSource();
         const QString file = QDir(dir->path()).filePath(QString::fromLatin1(Database::kFileName));
         state.ResumeTiming();
-        rawReorganisation(file);
+        rawReorganisation(file, state.range(0) != 0);
     }
 }
-BENCHMARK(BM_Reorganisation_Raw)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Reorganisation_Raw)->Arg(1)->Arg(0)->ArgName("renumber")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
