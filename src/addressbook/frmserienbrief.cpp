@@ -17,8 +17,6 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace talvika {
