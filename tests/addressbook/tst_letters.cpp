@@ -460,6 +460,20 @@ void TestLetters::sheetPathIsCheckedBeforeWriting()
                                            + " ist nicht vorhanden. Bitte wählen Sie einen vorhandenen Ordner für die Excel-Tabelle."});
     QVERIFY(f.isVisible());
     QVERIFY(!QFileInfo::exists(missing));
+    // a table without a stored address writes nothing
+    {
+        Dialogs::clear();
+        Opener empty("INST");
+        cusWord all = letterRequest(LetterFor::Installer);
+        all.nID = 0;
+        frmSerienbrief g(all, &empty.session);
+        g.show();
+        g.txtExcel->setText(chosen + "-leer.xlsx");
+        QTest::mouseClick(g.cmdAusfuehren, Qt::LeftButton);
+        QCOMPARE(Dialogs::shown(), QStringList{"Info: Die Tabelle enthält keine Anschrift."});
+        QVERIFY(g.isVisible());
+        QVERIFY(!QFileInfo::exists(chosen + "-leer.xlsx"));
+    }
     // the chosen name then works
     Dialogs::clear();
     f.txtExcel->setText(chosen + ".xlsx");
