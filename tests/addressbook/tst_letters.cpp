@@ -114,6 +114,17 @@ QString simpleField(const QString& code)
 
 } // namespace
 
+namespace {
+// LibreOffice on the program's own way (a profile of this test's run, a time limit); false
+// with the reason as the test's message.
+bool convert(const QString& file, const QString& to, const QString& folder, QString* why)
+{
+    const OfficeFiles::ProgramRun r = OfficeFiles::office({"--convert-to", to, "--outdir", folder, file}, 180000);
+    *why = r.message();
+    return r.ok;
+}
+} // namespace
+
 class TestLetters : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -647,6 +658,17 @@ void TestLetters::everySectionHasItsOwnHeaderAndFooter()
     }
     QCOMPARE(headers, (QStringList{"Müller", "Graß", "Kühn"}));
     QCOMPARE(footers, (QStringList{"Ort: Dresden", "Ort: Leipzig", "Ort: Pirna"}));
+
+    // a word processor shows each addressee's page with its own header and footer
+    if (OfficeFiles::officeProgram().isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs it)");
+    QString why;
+    QVERIFY2(convert(dir.filePath("merged.docx"), "pdf", dir.path(), &why), qPrintable(why));
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = talvika::test::pdfText(dir.filePath("merged.pdf"), page).simplified();
+        const QString want = rows[page - 1][0] + " " + rows[page - 1][0] + " Ort: " + rows[page - 1][1];  // header, body, footer
+        QCOMPARE(text, want);
+    }
 }
 
 void TestLetters::letterNamesKeepTheirCharacters_data()
@@ -926,16 +948,6 @@ void TestLetters::privateFolderIsOwnAndRemovedLater()
     QVERIFY(QFileInfo::exists(other));
 }
 
-namespace {
-// LibreOffice on the program's own way (a profile of this test's run, a time limit); false
-// with the reason as the test's message.
-bool convert(const QString& file, const QString& to, const QString& folder, QString* why)
-{
-    const OfficeFiles::ProgramRun r = OfficeFiles::office({"--convert-to", to, "--outdir", folder, file}, 180000);
-    *why = r.message();
-    return r.ok;
-}
-} // namespace
 
 void TestLetters::oldWordTemplatesAreConvertedByLibreOffice_data()
 {
