@@ -75,6 +75,7 @@ struct Member {
     PickerRole picker = PickerRole::None;
     bool tabStop = true;
     bool boundTwice = false;  // the slot is bound twice on purpose
+    bool ours = false;        // a fixed text we added where the paper form leaves the layout open
     QString hook;             // a code hook registered for this layout
     QString note;             // an implementer's note (which label an uncaptioned box answers)
     Placement at;
