@@ -5,6 +5,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl1-mesa-dev qt6-translations-l10n
       libsqlite3-dev sqlite3 libbenchmark-dev libzip-dev libxlsxwriter-dev
       libjs-leaflet
+      libreoffice-writer-nogui libreoffice-calc-nogui
       poppler-utils xvfb xauth
       cups printer-driver-cups-pdf)
 missing=()
