@@ -6,7 +6,10 @@
 #include "textfunctions.h"
 #include "values.h"
 
+#include <QClipboard>
 #include <QDate>
+#include <QGuiApplication>
+#include <QToolTip>
 #include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
@@ -421,7 +424,32 @@ void txt::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    const int width = isReadOnly() ? 0 : fieldWidth();
+    if (width > 0 && e->matches(QKeySequence::Paste)) {
+        // What the paste brings and the room it finds, as QLineEdit counts them.
+        QString pasted = QGuiApplication::clipboard()->text();
+        pasted.remove(QLatin1Char('\r'));
+        pasted.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const qsizetype room = maxLength() - (text().size() - selectedText().size());
+        QLineEdit::keyPressEvent(e);
+        if (pasted.size() > room)
+            widthHint(QStringLiteral("höchstens %1 Zeichen: %2 Zeichen wurden nicht eingefügt").arg(width).arg(pasted.size() - std::max<qsizetype>(0, room)));
+        return;
+    }
+    const bool typing = !e->text().isEmpty() && e->text().at(0).isPrint() && !hasSelectedText();
+    if (width > 0 && typing && text().size() >= maxLength()) {
+        if (!m_widthHinted)
+            widthHint(QStringLiteral("höchstens %1 Zeichen").arg(width));
+        m_widthHinted = true;
+    }
     QLineEdit::keyPressEvent(e);
+}
+
+void txt::widthHint(const QString& hint)
+{
+    // Said where the user looks, and kept as the box's tooltip.
+    setToolTip(hint);
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), hint, this);
 }
 
 void txt::focusInEvent(QFocusEvent* e)
@@ -436,6 +464,7 @@ void txt::focusInEvent(QFocusEvent* e)
 
 void txt::focusOutEvent(QFocusEvent* e)
 {
+    m_widthHinted = false;
     setPalette(QPalette());
     QLineEdit::focusOutEvent(e);
     // Qt reports a finished edit only for text its validator accepts whole; what is typed is

@@ -116,6 +116,8 @@ protected:
 private:
     qint64 currentRecord() const;
     bool refusesKey(const QString& typed) const;
+    void widthHint(const QString& hint);
+    bool m_widthHinted = false;  // once per visit to the box
     int m_maskDigits = -1;
     int m_maskDecimals = 0;
     QString m_shown;
