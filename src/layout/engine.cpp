@@ -291,6 +291,7 @@ void LayoutView::build()
             });
         }
     }
+    connectTwins();
     for (const Member& m : std::as_const(m_layout.members))
         if (m.bindingTable() == QLatin1String("INST"))
             m_bindsInstaller = true;
@@ -309,28 +310,43 @@ void LayoutView::build()
 
 void LayoutView::bindSync(const Member& m, QWidget* w)
 {
-    auto* b = dynamic_cast<Bound*>(w);
-    if (!b)
-        return;
-    const QString key = m.binding.toUpper();
-    m_bySource[key] << b;
-    if (m_bySource[key].size() == 1 && !m.isCheck()) {
-        // Only a twin needs telling; connect once per control below.
+    if (auto* b = dynamic_cast<Bound*>(w))
+        m_bySource[m.binding.toUpper()] << b;
+}
+
+void LayoutView::connectTwins()
+{
+    // Only a field shown by more than one control needs its other controls told of an edit.
+    bool anyTwins = false;
+    for (auto it = m_bySource.cbegin(); it != m_bySource.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        anyTwins = true;
+        const QString key = it.key();
+        for (Bound* b : it.value()) {
+            QWidget* w = b->widget();
+            if (auto* t = qobject_cast<txt*>(w))
+                connect(t, &QLineEdit::editingFinished, this, [this, key, b] { syncSource(key, b); });
+            else if (auto* c = qobject_cast<cbo*>(w))
+                connect(c, &QComboBox::activated, this, [this, key, b] { syncSource(key, b); });
+            else if (auto* o = qobject_cast<opg*>(w))
+                for (MyOption* button : o->buttons())
+                    connect(button, &QRadioButton::clicked, this, [this, key, b] { syncSource(key, b); });
+        }
     }
-    if (auto* t = qobject_cast<txt*>(w))
-        connect(t, &QLineEdit::editingFinished, this, [this, key, b] { syncSource(key, b); });
-    else if (auto* c = qobject_cast<chk*>(w))
-        connect(c, &QCheckBox::clicked, this, [this, key, b] {
-            // A tick may have cleared its group: every shared check box reads again.
-            for (auto it = m_bySource.cbegin(); it != m_bySource.cend(); ++it)
-                if (it.value().size() > 1)
-                    syncSource(it.key(), it.key() == key ? b : nullptr);
-        });
-    else if (auto* c = qobject_cast<cbo*>(w))
-        connect(c, &QComboBox::activated, this, [this, key, b] { syncSource(key, b); });
-    else if (auto* o = qobject_cast<opg*>(w))
-        for (MyOption* button : o->buttons())
-            connect(button, &QRadioButton::clicked, this, [this, key, b] { syncSource(key, b); });
+    if (!anyTwins)
+        return;
+    // A tick may have cleared its group: every shared check box reads again.
+    for (auto it = m_bySource.cbegin(); it != m_bySource.cend(); ++it)
+        for (Bound* b : it.value())
+            if (auto* c = qobject_cast<chk*>(b->widget()); c && (c->nGruppenNr != 0 || it.value().size() > 1)) {
+                const QString key = it.key();
+                connect(c, &QCheckBox::clicked, this, [this, key, b] {
+                    for (auto twins = m_bySource.cbegin(); twins != m_bySource.cend(); ++twins)
+                        if (twins.value().size() > 1)
+                            syncSource(twins.key(), twins.key() == key ? b : nullptr);
+                });
+            }
 }
 
 bool LayoutView::eventFilter(QObject* watched, QEvent* event)
@@ -446,6 +462,8 @@ void LayoutView::placeMembers()
     const double mm = pixelsPerMm();
     const double fontScale = m_zoom / 100.0;
     auto px = [mm](const QRectF& r) { return QRectF(r.left() * mm, r.top() * mm, r.width() * mm, r.height() * mm).toRect(); };
+    // A layout uses a handful of sizes: one font each.
+    QHash<QPair<int, bool>, QFont> fonts;
     for (const auto& [m, w] : m_members) {
         const QRectF onPage = m->at.rect.translated(0, pageTopMm(m->at.page));
         QRect g = px(onPage);
@@ -456,7 +474,11 @@ void LayoutView::placeMembers()
             g.setHeight(std::max(2, g.height() + 1));
         }
         w->setGeometry(g);
-        w->setFont(memberFont(*m, m_layout, fontScale));
+        const QPair<int, bool> fontKey(qRound((m->fontSize > 0 ? m->fontSize : m_layout.fontSize) * 100), m->bold);
+        auto font = fonts.constFind(fontKey);
+        if (font == fonts.cend())
+            font = fonts.insert(fontKey, memberFont(*m, m_layout, fontScale));
+        w->setFont(*font);
         if (auto* d = dynamic_cast<Drawn<lbl>*>(w))
             d->m_mm = mm;
         else if (auto* d = dynamic_cast<Drawn<shp>*>(w))

@@ -4,6 +4,7 @@
 #include "datasession.h"
 #include "engine.h"
 #include "render.h"
+#include "textfunctions.h"
 
 #include <QDate>
 #include <QPageLayout>
@@ -67,7 +68,7 @@ public:
             return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
         if (v.typeId() == QMetaType::Double)
             return QLocale(QLocale::German, QLocale::Germany).toString(v.toDouble(), 'f', 2);
-        return v.toString();
+        return displayText(v.toString());
     }
 
     bool ticked(const Member& m) const
