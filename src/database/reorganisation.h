@@ -47,7 +47,9 @@ public:
     // Findings of PRAGMA integrity_check and of the comparison with our tables, columns,
     // indexes and views; damaged is set when the file itself is damaged.
     QStringList validate(bool* damaged = nullptr);
-    QStringList orphans();
+    // One line per link whose child rows lost their parent; a check that cannot be made adds
+    // its reason to failures.
+    QStringList orphans(QStringList* failures = nullptr);
 
 private:
     void tell(const QString& text);

@@ -122,6 +122,9 @@ private:
 
 QString quoteIdent(const QString& name);
 
+// The German text of every refusal because another connection holds the file.
+QString lockedMessage();
+
 } // namespace talvika
 
 Q_DECLARE_METATYPE(talvika::StoredText)

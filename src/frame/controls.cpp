@@ -6,6 +6,7 @@
 #include "values.h"
 
 #include <QDate>
+#include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +16,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QValidator>
+#include <algorithm>
 #include <cmath>
 
 namespace talvika {
@@ -149,6 +152,22 @@ QVariant Bound::sourceValue() const
     return c ? c->value(sourceField()) : QVariant();
 }
 
+QString Bound::userMessage(const Cursor& c, const QString& message) const
+{
+    // The user reads the field as the screen names it; the internal name goes to the log.
+    const QString internal = QRegularExpression::escape(c.alias() + QLatin1Char('.') + sourceField());
+    const QRegularExpression withArticle(QStringLiteral("das Feld %1\\b").arg(internal), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression plain(QStringLiteral("\\b%1\\b").arg(internal), QRegularExpression::CaseInsensitiveOption);
+    const QString name = caption();
+    if (!message.contains(plain))
+        return name.isEmpty() ? message : name + QStringLiteral(": ") + message;
+    qWarning().noquote() << message;
+    QString shown = message;
+    shown.replace(withArticle, name.isEmpty() ? QStringLiteral("dieses Feld") : QStringLiteral("das Feld ") + name);
+    shown.replace(plain, name.isEmpty() ? QStringLiteral("Feld") : name);
+    return shown;
+}
+
 bool Bound::store(const QVariant& value)
 {
     if (m_refreshing)
@@ -158,19 +177,8 @@ bool Bound::store(const QVariant& value)
         return false;
     if (c->replace(sourceField(), value))
         return true;
-    // The message names the field as the screen does, the internal name after it.
-    QString message = c->lastError();
-    const QString name = caption();
-    if (!name.isEmpty()) {
-        const QString internal = c->alias() + QLatin1Char('.') + sourceField();
-        const QRegularExpression mention(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(internal)));
-        if (message.contains(mention))
-            message.replace(mention, QStringLiteral("%1 (%2)").arg(name, internal));
-        else
-            message = name + QStringLiteral(": ") + message;
-    }
     // The typed text stays in the box, so the user can correct it instead of typing it again.
-    Dialogs::warning(widget(), QStringLiteral("Info"), message);
+    Dialogs::warning(widget(), QStringLiteral("Info"), userMessage(*c, c->lastError()));
     widget()->setFocus();
     return false;
 }
@@ -230,9 +238,104 @@ void txt::Refresh()
     }
 }
 
+namespace {
+
+bool digitsOnly(QStringView s)
+{
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// What a text is for a number mask of `digits` integer digits and `decimals` decimals, read as
+// parseGermanNumber reads it: a comma is the decimal sign; a single point with no more digits
+// after it than the decimals is a decimal point; else points group thousands in threes.
+QValidator::State maskState(QStringView s, int digits, int decimals)
+{
+    if (s.isEmpty())
+        return QValidator::Acceptable;
+    bool anyDigit = false;
+    for (QChar c : s) {
+        if (c != u'.' && c != u',' && (c < u'0' || c > u'9'))
+            return QValidator::Invalid;
+        anyDigit = anyDigit || c.isDigit();
+    }
+    const qsizetype comma = s.indexOf(u',');
+    if (comma >= 0) {
+        const QStringView whole = s.left(comma), fraction = s.mid(comma + 1);
+        if (decimals == 0 || fraction.size() > decimals || !digitsOnly(fraction))
+            return QValidator::Invalid;
+        if (whole.contains(u'.') && maskState(whole, digits, 0) != QValidator::Acceptable)
+            return QValidator::Invalid;
+        if (whole.count(u'.') == 0 && whole.size() > digits)
+            return QValidator::Invalid;
+        return anyDigit ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+    const QList<QStringView> groups = s.split(u'.');
+    if (groups.size() == 1)
+        return s.size() <= digits ? QValidator::Acceptable : QValidator::Invalid;
+    if (groups.size() == 2 && decimals > 0 && groups[1].size() <= decimals && groups[0].size() <= digits)
+        return anyDigit ? QValidator::Acceptable : QValidator::Intermediate;
+    // Thousands points: a head of one to three digits without a leading zero, then groups of
+    // three, the last one perhaps still being typed.
+    const QStringView head = groups.first();
+    if (head.isEmpty() || head.size() > 3 || head[0] == u'0')
+        return QValidator::Invalid;
+    for (qsizetype i = 1; i < groups.size(); ++i)
+        if (groups[i].size() > 3 || (i < groups.size() - 1 && groups[i].size() != 3))
+            return QValidator::Invalid;
+    if (head.size() + 3 * (groups.size() - 1) > digits)
+        return QValidator::Invalid;
+    return groups.last().size() == 3 ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+class NumberMaskValidator : public QValidator {
+public:
+    NumberMaskValidator(int digits, int decimals, QObject* parent) : QValidator(parent), m_digits(digits), m_decimals(decimals) {}
+    State validate(QString& input, int&) const override { return maskState(input, m_digits, m_decimals); }
+    // A lone sign without digits means nothing typed.
+    void fixup(QString& input) const override
+    {
+        if (!std::any_of(input.cbegin(), input.cend(), [](QChar c) { return c.isDigit(); }))
+            input.clear();
+    }
+
+private:
+    int m_digits;
+    int m_decimals;
+};
+
+} // namespace
+
+void txt::setNumberMask(const QString& mask)
+{
+    const qsizetype point = mask.indexOf(QLatin1Char('.'));
+    m_maskDigits = int((point < 0 ? mask : mask.left(point)).count(QLatin1Char('9')));
+    m_maskDecimals = point < 0 ? 0 : int(mask.mid(point + 1).count(QLatin1Char('9')));
+    setValidator(new NumberMaskValidator(m_maskDigits, m_maskDecimals, this));
+}
+
+bool txt::refusesKey(const QString& typed) const
+{
+    // Also where the box holds a value beyond its mask: Qt's check lets any typing through then.
+    QString next = text();
+    int at = cursorPosition();
+    if (hasSelectedText()) {
+        at = selectionStart();
+        next.remove(at, selectedText().size());
+    }
+    next.insert(at, typed);
+    return validator()->validate(next, at) == QValidator::Invalid;
+}
+
 void txt::showValue(const QVariant& v)
 {
-    m_shown = shownText(v);
+    const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
+    if (numberMasked() && number)
+        m_shown = QString::number(v.toDouble(), 'f', m_maskDecimals).replace(QLatin1Char('.'), QLatin1Char(','));
+    else
+        m_shown = shownText(v);
     if (refused() && currentRecord() == m_refusedRecord)
         return;  // the refused text waits for its correction
     m_refusedText.clear();
@@ -276,6 +379,17 @@ void txt::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    // The keypad's point is the decimal comma, in a number box as on a calculator.
+    if ((e->modifiers() & Qt::KeypadModifier) && e->text() == QLatin1String(".") && (numberMasked() || numberField())) {
+        QKeyEvent comma(e->type(), Qt::Key_Comma, e->modifiers(), QStringLiteral(","), e->isAutoRepeat());
+        keyPressEvent(&comma);
+        e->setAccepted(comma.isAccepted());
+        return;
+    }
+    if (numberMasked() && !e->text().isEmpty() && e->text().at(0).isPrint() && refusesKey(e->text())) {
+        e->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(e);
 }
 
@@ -293,6 +407,18 @@ void txt::focusOutEvent(QFocusEvent* e)
 {
     setPalette(QPalette());
     QLineEdit::focusOutEvent(e);
+    // Qt reports a finished edit only for text its validator accepts whole; what is typed is
+    // stored on leaving all the same, and the box's followers hear of it.
+    if (text() != m_shown && !refused() && isVisible() && !isReadOnly() && sourceCursor()) {
+        if (auto* v = validator()) {
+            QString fixed = text();
+            v->fixup(fixed);
+            if (fixed != text())
+                setText(fixed);
+        }
+        if (text() != m_shown && Valid())
+            Q_EMIT editingFinished();
+    }
 }
 
 edt::edt(const QString& name, QWidget* parent) : QPlainTextEdit(parent)
@@ -359,7 +485,7 @@ void chk::onClicked(bool checked)
     }
     if (!together.isEmpty()) {
         if (!c->replaceAll(together)) {
-            Dialogs::warning(this, QStringLiteral("Info"), c->lastError());
+            Dialogs::warning(this, QStringLiteral("Info"), userMessage(*c, c->lastError()));
             setChecked(sourceValue().toBool());
             return;
         }

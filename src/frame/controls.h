@@ -44,6 +44,8 @@ protected:
     virtual void showValue(const QVariant& value) = 0;
     // Writes a value into the source; a refused value is reported and the stored value shown again.
     bool store(const QVariant& value);
+    // A data-layer message about this control's field, naming the field by its caption.
+    QString userMessage(const Cursor& c, const QString& message) const;
     QVariant sourceValue() const;
     frmmain* form() const;
     Cursor* sourceCursor() const;   // the cursor of an "ALIAS.FIELD" source
@@ -85,6 +87,12 @@ public:
     // brings back the stored value.
     bool Valid();
     bool refused() const;
+    // A number mask as layouts write it: "9" a digit, "." the decimal sign ("9999.99": up to
+    // four integer digits and two decimals). The box shows its value the way the mask edits
+    // it ("1234,50"), takes a decimal comma and thousands points as the German number reader
+    // reads them, and refuses key by key what the mask cannot hold, without a message.
+    void setNumberMask(const QString& mask);
+    bool numberMasked() const { return m_maskDigits >= 0; }
 
 protected:
     void showValue(const QVariant& v) override;
@@ -94,6 +102,9 @@ protected:
 
 private:
     qint64 currentRecord() const;
+    bool refusesKey(const QString& typed) const;
+    int m_maskDigits = -1;
+    int m_maskDecimals = 0;
     QString m_shown;
     QString m_refusedText;
     qint64 m_refusedRecord = 0;

@@ -16,7 +16,6 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 
 namespace talvika {
@@ -89,25 +88,6 @@ class LayoutPicture : public Drawn<img> {
 public:
     LayoutPicture(const Member& m, const Layout& l, QWidget* parent) : Drawn<img>(m, l, m.name, QString(), parent) {}
 };
-
-// A typing rule from the file's mask: "9" a digit, "." the decimal point (or comma).
-QValidator* maskValidator(const QString& mask, QObject* parent)
-{
-    // "9999.99": up to four digits before the point and two after it; the decimals only ever
-    // follow a point, so a fifth integer digit is refused instead of read as a decimal.
-    auto digits = [](const QString& part) {
-        QString rx;
-        for (QChar ch : part)
-            rx += ch == QLatin1Char('9') ? QStringLiteral("\\d?") : QRegularExpression::escape(QString(ch));
-        return rx;
-    };
-    const qsizetype point = mask.indexOf(QLatin1Char('.'));
-    QString rx = QStringLiteral("^") + digits(point < 0 ? mask : mask.left(point));
-    if (point >= 0)
-        rx += QStringLiteral("(?:[.,]") + digits(mask.mid(point + 1)) + QLatin1Char(')') + QLatin1Char('?');
-    rx += QLatin1Char('$');
-    return new QRegularExpressionValidator(QRegularExpression(rx), parent);
-}
 
 QHash<QString, LayoutHook>& hooks()
 {
@@ -293,8 +273,8 @@ void LayoutView::build()
         if (inner && m.edStatus)
             inner->nEdStatus = *m.edStatus;
         if (inner && !m.inputMask.isEmpty())
-            if (auto* line = qobject_cast<QLineEdit*>(inner->widget()))
-                line->setValidator(maskValidator(m.inputMask, line));
+            if (auto* box = qobject_cast<txt*>(inner->widget()))
+                box->setNumberMask(m.inputMask);
         if (inner && m.isBound())
             bindSync(m, inner->widget());
         if (m.kind == MemberKind::Chkmitstring && inner) {

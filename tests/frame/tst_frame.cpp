@@ -542,6 +542,31 @@ void TestFrame::windowPositionsPerProfile()
     QCOMPARE(placed.size(), QSize(400, 300));
     QVERIFY(placed.left() >= 0 && placed.right() < area.width());
     QVERIFY(placed.top() >= 0 && placed.bottom() < area.height());
+
+    // A window of its own (a modal form window) keeps the place of its frame, title bar and
+    // all, and reopens exactly there, again and again.
+    QWidget top;
+    top.resize(420, 300);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    top.move(150, 120);
+    QApplication::processEvents();
+    const QPoint frame = top.frameGeometry().topLeft();
+    QCOMPARE(frame, QPoint(150, 120));
+    for (int round = 0; round < 3; ++round) {
+        zvpos(&top, "frmOben").save();
+        DataSession rows(goApp->database(), CompareMode::Exact);
+        Cursor* row = rows.openTable("FORMPOS");
+        QVERIFY(row->locate([](const RowRef& r) { return r.value("FPNAME").toString() == QLatin1String("frmOben"); }));
+        QCOMPARE(QPoint(row->value("FPLEFT").toInt(), row->value("FPTOP").toInt()), frame);
+        QWidget again;
+        QVERIFY(zvpos(&again, "frmOben").restore());
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.frameGeometry().topLeft(), frame);
+        QCOMPARE(again.size(), QSize(420, 300));
+        top.move(again.pos());
+    }
 }
 
 void TestFrame::profileFormDeleteEnabling()

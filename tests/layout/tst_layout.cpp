@@ -202,6 +202,9 @@ void TestLayout::rules_data()
     QTest::newRow("ours not a flag") << m("L1", "lbl", R"("caption": "Menge", "ours": "ja",)") << "" << "ours";
     QTest::newRow("form note not text") << m("T1", "txt", "") << R"(, "note": 5)" << "muss ein Text sein";
     QTest::newRow("not JSON") << "{" << "" << "keine gültige JSON-Datei";
+    QTest::newRow("page far beyond int") << R"({"name": "T1", "kind": "txt", "bind": "INDI.MITTEL001", "at": [3e10, 10, 10, 40, 5]})" << "" << "[Seite, x, y, Breite, Höhe]";
+    QTest::newRow("block rows far beyond int") << R"({"block": {"rows": 1e300, "cols": 1, "x": 1, "y": 1, "w": 5, "h": 5, "member": {"kind": "chk", "bind": "INDI.LOG001"}}})" << "" << "ganze Zahl von 1 bis 100";
+    QTest::newRow("block page beyond int") << R"({"block": {"rows": 1, "cols": 1, "page": -3e9, "x": 1, "y": 1, "w": 5, "h": 5, "member": {"name": "C1", "kind": "chk", "bind": "INDI.LOG001"}}})" << "" << "ganze Zahl von 1 bis 99";
 }
 
 void TestLayout::rules()
@@ -251,6 +254,9 @@ void TestLayout::formulas_data()
     QTest::newRow("names no variable") << "x+1" << 0 << 0 << -999;
     QTest::newRow("unclosed") << "(r+1" << 1 << 0 << -999;
     QTest::newRow("no code") << "system(1)" << 0 << 0 << -999;
+    QTest::newRow("product beyond int") << "999999*999999" << 0 << 0 << -999;
+    QTest::newRow("sum beyond int") << "999999*2000+999999*2000+999999*2000" << 0 << 0 << -999;
+    QTest::newRow("large but inside int") << "2147*999999" << 0 << 0 << 2146997853;
 }
 
 void TestLayout::formulas()

@@ -5,6 +5,7 @@
 #include "operatorforms.h"
 #include "slots_operator_e.h"
 
+#include "dialogs.h"
 #include "engine.h"
 #include "form35.h"
 #include "formwindow.h"
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void fixedPricesAreTheLayoutsBoxes();
     void form35WindowRecomputes();
     void form35TotalIsWrittenOnlyWhenItChanges();
+    void form35MaskedBoxesKeepWhatIsTyped_data();
+    void form35MaskedBoxesKeepWhatIsTyped();
     void form35ContactLinkIsASetting();
     void operatorBlocksShowWhatTheOfficeEntered_data();
     void operatorBlocksShowWhatTheOfficeEntered();
@@ -409,6 +412,80 @@ void TestOperatorFormsE::form35WindowRecomputes()
     LayoutView::pickerOpener = [&](PickerRole, const QVariantMap& param, QWidget*) { return param; };
     QTest::mouseClick(v->findChild<cmd*>("cmdFilter"), Qt::LeftButton);
     QCOMPARE(p.indi("NUM002").toDouble(), 118545.31);
+}
+
+void TestOperatorFormsE::form35MaskedBoxesKeepWhatIsTyped_data()
+{
+    // keys: '#' is the keypad's point, '<' Backspace; '>' first puts the caret at the end
+    // instead of selecting everything.
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QVariant>("after");
+    const QVariant none;
+    QTest::newRow("thousands point and comma") << "num012" << none << "1.500,00" << "1500,00" << QVariant(1500.0);
+    QTest::newRow("thousands point with cents") << "num012" << none << "1.234,56" << "1234,56" << QVariant(1234.56);
+    QTest::newRow("thousands point alone") << "num012" << none << "1.500" << "1500,00" << QVariant(1500.0);
+    QTest::newRow("point before two digits is decimal") << "num012" << none << "12.5" << "12,50" << QVariant(12.5);
+    QTest::newRow("keypad point is the comma") << "num012" << none << "1#500" << "1,50" << QVariant(1.5);
+    QTest::newRow("stored amount is shown editable") << "num012" << QVariant(1234.5) << "" << "1234,50" << QVariant(1234.5);
+    QTest::newRow("edit of a stored amount") << "num012" << QVariant(1234.5) << "1.234,90" << "1234,90" << QVariant(1234.9);
+    QTest::newRow("letters refused key by key") << "num012" << QVariant(1234.5) << "1.234,50abc" << "1234,50" << QVariant(1234.5);
+    QTest::newRow("fifth integer digit refused") << "num012" << none << "12345" << "1234,00" << QVariant(1234.0);
+    QTest::newRow("fifth digit through a point refused") << "num012" << none << "12.345" << "12,34" << QVariant(12.34);
+    QTest::newRow("third decimal refused") << "num012" << none << "1,239" << "1,23" << QVariant(1.23);
+    QTest::newRow("beyond the mask: shown whole, an edit kept") << "num012" << QVariant(12345.67) << "><" << "12345,60"
+                                                               << QVariant(12345.6);
+    QTest::newRow("beyond the mask: no more digits") << "num012" << QVariant(12345.67) << ">8" << "12345,67" << QVariant(12345.67);
+    QTest::newRow("a lone comma is nothing") << "num012" << QVariant(5.0) << "," << "0,00" << QVariant(0.0);
+    QTest::newRow("quantity takes one digit") << "Txt5" << none << "12" << "1" << QVariant("1");
+    QTest::newRow("quantity refuses a letter") << "Txt5" << none << "x" << "" << QVariant("");
+}
+
+void TestOperatorFormsE::form35MaskedBoxesKeepWhatIsTyped()
+{
+    QFETCH(QString, box);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QFETCH(QVariant, after);
+    Dialogs::clear();
+    Project p;
+    p.form(35);
+    const QString field = box == QLatin1String("num012") ? QStringLiteral("NUM001") : QStringLiteral("KURZ001");
+    if (stored.isValid())
+        QVERIFY(p.s.cursor("INDI")->replace(field, stored));
+    FormWindow w(*formWindowInfo(35), &p.s, {});
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.Refresh();
+    txt* t = boxNamed(w.layoutView, box);
+    t->setFocus();
+    if (keys.startsWith(QLatin1Char('>'))) {
+        t->end(false);
+        keys = keys.mid(1);
+    } else {
+        t->selectAll();
+    }
+    for (QChar c : keys) {
+        if (c == QLatin1Char('#'))
+            QTest::sendKeyEvent(QTest::Click, t, Qt::Key_Period, QStringLiteral("."), Qt::KeypadModifier);
+        else if (c == QLatin1Char('<'))
+            QTest::keyClick(t, Qt::Key_Backspace);
+        else
+            QTest::sendKeyEvent(QTest::Click, t, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    // Left as a user leaves it: the next box takes the focus, nothing is emitted by hand.
+    boxNamed(w.layoutView, box == QLatin1String("Txt5") ? QStringLiteral("Txt6") : QStringLiteral("Txt5"))->setFocus();
+    QVERIFY(!t->hasFocus());
+    QCOMPARE(t->text(), shown);
+    if (after.typeId() == QMetaType::Double)
+        QCOMPARE(p.indi(field).toDouble(), after.toDouble());
+    else
+        QCOMPARE(p.indi(field).toString().trimmed(), after.toString());
+    QVERIFY(Dialogs::shown().isEmpty());  // the form has no messages
 }
 
 void TestOperatorFormsE::form35TotalIsWrittenOnlyWhenItChanges()
