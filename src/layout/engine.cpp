@@ -52,13 +52,9 @@ class LayoutLabel : public Drawn<lbl> {
 public:
     LayoutLabel(const Member& m, const Layout& l, QWidget* parent) : Drawn<lbl>(m, l, m.name, m.caption, parent)
     {
-        if (!m.urlSetting.isEmpty()) {
-            // A link label shows the address its setting holds and opens it.
-            const QString url = goApp ? goApp->HandleIni(QStringLiteral("LINKS"), m.urlSetting, {}, 1) : QString();
-            if (!url.isEmpty())
-                setText(url);
-            setCursor(Qt::PointingHandCursor);
-        }
+        setText(labelText(m, l));
+        if (!m.urlSetting.isEmpty())
+            setCursor(Qt::PointingHandCursor);  // a link label opens the address it shows
     }
 
 protected:
@@ -647,6 +643,21 @@ const Compiled& compiled()
 }
 
 } // namespace
+
+QString formSettingsSection(const Layout& l) { return QStringLiteral("INDIVIDUAL_%1").arg(l.catalogue); }
+
+QString labelText(const Member& m, const Layout& l)
+{
+    if (!goApp)
+        return m.caption;
+    if (!m.urlSetting.isEmpty()) {
+        const QString url = goApp->HandleIni(QStringLiteral("LINKS"), m.urlSetting, {}, 1);
+        return url.isEmpty() ? m.caption : url;
+    }
+    if (!m.setting.isEmpty())
+        return m.caption + goApp->HandleIni(formSettingsSection(l), m.setting, {}, 1).trimmed();
+    return m.caption;
+}
 
 const Layout* layoutByName(const QString& name)
 {

@@ -96,6 +96,12 @@ void registerHook(const QString& layoutName, LayoutHook hook);
 const LayoutHook* hook(const QString& layoutName);
 } // namespace LayoutEngine
 
+// The text a fixed label shows on screen and paper alike: a link label the address its setting
+// in "LINKS" holds (its caption while none is set); a label with "setting" its caption followed by
+// that key's value in the form's own INI section (formSettingsSection), which an office fills in once.
+QString labelText(const Member& m, const Layout& l);
+QString formSettingsSection(const Layout& l);
+
 // The layouts compiled into the program, by name ("conindividual_2"); nullptr when unknown.
 // The first call reads and checks every file.
 const Layout* layoutByName(const QString& name);

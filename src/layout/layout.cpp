@@ -192,7 +192,7 @@ const QStringList kMemberKeys = {
     QStringLiteral("fontSize"),   QStringLiteral("bold"),          QStringLiteral("align"),
     QStringLiteral("picker"),     QStringLiteral("tabStop"),       QStringLiteral("twice"),
     QStringLiteral("hook"),       QStringLiteral("note"),          QStringLiteral("at"),
-    QStringLiteral("ours"),
+    QStringLiteral("ours"),       QStringLiteral("setting"),
 };
 
 // One member; in a block r and c (1-based) expand the templates of name, caption, bind and note.
@@ -232,6 +232,7 @@ Member readMember(Reader& in, int r, int c, const std::optional<Placement>& bloc
     m.inputMask = in.text(QStringLiteral("inputMask"));
     m.fixedValue = in.text(QStringLiteral("value"));
     m.urlSetting = in.text(QStringLiteral("urlSetting"));
+    m.setting = in.text(QStringLiteral("setting"));
     m.picturePosition = in.integer(QStringLiteral("picturePosition"), 0, 13).value_or(0);
     m.mirrorField = in.text(QStringLiteral("mirror"), false, true);
     if (in.has(QStringLiteral("label"))) {

@@ -134,7 +134,7 @@ public:
         const MemberParts parts = memberParts(m);
         switch (m.kind) {
         case MemberKind::Lbl:
-            paintStatic(m_p, m, m_l, px(m.at.rect), m_mm, m.isBound() ? valueText(m) : m.caption);
+            paintStatic(m_p, m, m_l, px(m.at.rect), m_mm, m.isBound() ? valueText(m) : labelText(m, m_l));
             break;
         case MemberKind::Shp:
         case MemberKind::Shape:

@@ -135,8 +135,10 @@ QList<LayoutError> validateLayout(const Layout& l)
             error(QStringLiteral("die Installateur-Auswahl des Hauptsatzes gehört zu einem FM-Layout"));
         if (m.rotation != 0 && m.kind != MemberKind::Lbl)
             error(QStringLiteral("gedreht werden nur Beschriftungen"));
-        if (m.ours && (m.kind != MemberKind::Lbl || m.caption.trimmed().isEmpty()))
+        if (m.ours && m.caption.trimmed().isEmpty())
             error(QStringLiteral("„ours“ kennzeichnet eine Beschriftung mit Text"));
+        if (!m.setting.isEmpty() && (m.kind != MemberKind::Lbl || l.catalogue <= 0))
+            error(QStringLiteral("„setting“ gehört auf eine Beschriftung eines Katalogformulars"));
         if (!m.urlSetting.isEmpty() && m.kind != MemberKind::Lbl)
             error(QStringLiteral("ein Verweis gehört auf eine Beschriftung"));
         if ((m.kind == MemberKind::Chkmitstring) != !m.mirrorField.isEmpty())

@@ -39,6 +39,8 @@ private Q_SLOTS:
     void noTwoMembersOverlap_data();
     void noTwoMembersOverlap();
     void overlapCheckSeesCoveredBoxesOnly();
+    void fourTextsMendWhatThePaperLost_data();
+    void fourTextsMendWhatThePaperLost();
     void captionsSurviveUntrimmed();
     void aSoundFixtureHasNoErrors();
     void rules_data();
@@ -94,6 +96,37 @@ void TestLayout::overlapCheckSeesCoveredBoxesOnly()
                                           .replace("\"pages\": 1", "\"pages\": 2"));
     QVERIFY2(r.ok(), qPrintable(r.message()));
     QCOMPARE(overlappingMembers(r.layout), QStringList{QStringLiteral("Txtlbl2 / Txt2")});
+}
+
+void TestLayout::fourTextsMendWhatThePaperLost_data()
+{
+    // The only texts that differ from the paper forms' quotations on purpose: three symbols the
+    // quotations lost (φ, ε) and one typo in a meter code. A stored "iMys" is kept and shown.
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("ours");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("26") << "conindividual_26" << "Lbl26" << "Verschiebungsfaktor cos φ (bei Lieferung):" << "Verschiebungsfaktor cos (bei Lieferung):";
+    QTest::newRow("28") << "conindividual_28" << "Lbl26" << "Verschiebungsfaktor cos φ (Bezug):" << "Verschiebungsfaktor cos (Bezug):";
+    QTest::newRow("30") << "conindividual_30" << "Lbl20" << "Leistungszahl ε" << "Leistungszahl €";
+    QTest::newRow("33") << "conindividual_33" << "Cbolbl4" << "iMsys" << "iMys";
+}
+
+void TestLayout::fourTextsMendWhatThePaperLost()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, member);
+    QFETCH(QString, ours);
+    QFETCH(QString, quoted);
+    const Layout* l = layoutByName(layout);
+    QVERIFY(l && l->member(member));
+    const Member& m = *l->member(member);
+    if (m.kind == MemberKind::Lbl)
+        QCOMPARE(m.caption, ours);
+    else
+        QVERIFY2(m.values.split(QLatin1Char(',')).contains(ours), qPrintable(m.values));
+    for (const Member& other : l->members)
+        QVERIFY2(other.caption != quoted && !other.values.split(QLatin1Char(',')).contains(quoted), qPrintable(other.name));
 }
 
 void TestLayout::captionsSurviveUntrimmed()

@@ -13,6 +13,7 @@
 #include "oapp.h"
 #include "painter.h"
 
+#include <QLabel>
 #include <QMap>
 #include <QSet>
 #include <QSignalSpy>
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void form35MaskedBoxesKeepWhatIsTyped_data();
     void form35MaskedBoxesKeepWhatIsTyped();
     void form35ContactLinkIsASetting();
+    void operatorBlocksShowWhatTheOfficeEntered_data();
+    void operatorBlocksShowWhatTheOfficeEntered();
     void form33KeepsAStoredOldMeterCode();
     void form33LandownerIsShownOnly();
     void printedFormsReadBack_data();
@@ -517,6 +520,10 @@ void TestOperatorFormsE::form35ContactLinkIsASetting()
     auto* label = w.layoutView->findChild<QLabel*>("Lbl7");
     QVERIFY(label);
     QCOMPARE(label->text(), QStringLiteral("https://example.de/region"));
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("INDIVIDUAL_35.pdf"));
+    QVERIFY(writeLayoutPdf(*form(35), p.s, pdf).ok);
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("https://example.de/region")));  // the paper shows what the screen shows
     // A click hands the shown address to the desktop, through the frame's check of addresses.
     QList<QUrl> opened;
     const auto before = oApp::opener;
@@ -527,6 +534,49 @@ void TestOperatorFormsE::form35ContactLinkIsASetting()
     QTest::mouseClick(label, Qt::LeftButton);
     oApp::opener = before;
     QCOMPARE(opened, QList<QUrl>{QUrl("https://example.de/region")});
+}
+
+void TestOperatorFormsE::operatorBlocksShowWhatTheOfficeEntered_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("16 Telefon") << 16 << "Lbl6" << "Telefon" << "";
+    QTest::newRow("16 Anschrift") << 16 << "Lbl3" << "Strasse" << "";
+    QTest::newRow("24 fon") << 24 << "Lbl10" << "Telefon" << "fon ";
+    QTest::newRow("24 email") << 24 << "Lbl12" << "EMail" << "email: ";
+}
+
+void TestOperatorFormsE::operatorBlocksShowWhatTheOfficeEntered()
+{
+    // The operator's own numbers are not ours to invent: empty until an office enters them in the
+    // form's INI section, then shown after their captions on screen and on paper.
+    QFETCH(int, n);
+    QFETCH(QString, member);
+    QFETCH(QString, key);
+    QFETCH(QString, caption);
+    Project p;
+    p.form(n);
+    const QString section = QStringLiteral("INDIVIDUAL_%1").arg(n);
+    {
+        FormWindow w(*formWindowInfo(n), &p.s, {});
+        w.Refresh();
+        auto* label = w.layoutView->findChild<QLabel*>(member);
+        QVERIFY(label);
+        QCOMPARE(label->text(), caption);
+    }
+    const QString value = QStringLiteral("0621 505-%1").arg(n);
+    p.app->HandleIni(section, key, {}, 2, value);
+    FormWindow w(*formWindowInfo(n), &p.s, {});
+    w.Refresh();
+    auto* label = w.layoutView->findChild<QLabel*>(member);
+    QVERIFY(label);
+    QCOMPARE(label->text(), caption + value);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("INDIVIDUAL_%1.pdf").arg(n));
+    QVERIFY(writeLayoutPdf(*form(n), p.s, pdf).ok);
+    QVERIFY2(pdfText(pdf).contains(caption + value), qPrintable(pdfText(pdf).left(400)));
 }
 
 void TestOperatorFormsE::form33KeepsAStoredOldMeterCode()
