@@ -161,6 +161,14 @@ PaperDevices& paper()
     return d;
 }
 
+// Captions are never smaller than a value may get; the indices of formulas (short labels such
+// as "el" or "A Gen" beside their letter) a little smaller.
+double minimumCaptionPt(const Caption& c)
+{
+    const bool formulaIndex = c.member->kind == MemberKind::Lbl && c.text.trimmed().size() <= 6;
+    return formulaIndex ? 5.0 : kMinValuePt;
+}
+
 QStringList paperFindings(const Layout& l)
 {
     QStringList out;
@@ -173,7 +181,9 @@ QStringList paperFindings(const Layout& l)
             const QRectF b = QFontMetricsF(c.font, d).boundingRect(devRect, c.flags, c.text);
             const QRectF text(b.left() / unit, b.top() / unit, b.width() / unit, b.height() / unit);
             QString p;
-            if (text.width() > rect.width() + kToleranceMm)
+            if (c.font.pointSizeF() < minimumCaptionPt(c))
+                p = QStringLiteral("%1 pt is smaller than %2 pt").arg(c.font.pointSizeF()).arg(minimumCaptionPt(c));
+            else if (text.width() > rect.width() + kToleranceMm)
                 p = QStringLiteral("%1 mm too wide").arg(mm(text.width() - rect.width()));
             else if (text.height() > rect.height() + kToleranceMm)
                 p = QStringLiteral("%1 mm too tall").arg(mm(text.height() - rect.height()));
