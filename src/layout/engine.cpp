@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 
 namespace talvika {
 
@@ -130,6 +131,52 @@ void positionOn(Cursor* c, const QVariant& key, const QString& tag)
         return;
     if (key.toInt() == 0 || !c->seek(key.toInt(), tag))
         c->goEof();
+}
+
+// The warning border over a box whose value is wider than the box shows.
+class CutMark : public QWidget {
+public:
+    explicit CutMark(QWidget* box) : QWidget(box)
+    {
+        setObjectName(QStringLiteral("cutMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(QColor(200, 60, 0), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
+// A value the box cannot show whole gets the warning border and the whole value as its
+// tooltip; the property "valueCut" says so.
+void markCut(QLineEdit* box)
+{
+    const int frame = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
+    const QMargins margins = box->textMargins();
+    const int room = box->contentsRect().width() - 2 * frame - margins.left() - margins.right() - 4;
+    const QString text = box->text();
+    // No glyph is narrower than a pixel: a longer text is not measured.
+    const bool cut = !text.isEmpty() && (text.size() > room || box->fontMetrics().horizontalAdvance(text) > room);
+    auto* mark = box->findChild<CutMark*>(QString(), Qt::FindDirectChildrenOnly);
+    if (box->property("valueCut").toBool() == cut && (!cut || (mark && mark->size() == box->size())) &&
+        (!cut || box->toolTip() == text))
+        return;
+    box->setProperty("valueCut", cut);
+    box->setToolTip(cut ? text : QString());
+    if (cut) {
+        if (!mark)
+            mark = new CutMark(box);
+        mark->setGeometry(box->rect());
+        mark->raise();
+        mark->show();
+    } else if (mark) {
+        mark->hide();
+    }
 }
 
 } // namespace
@@ -277,6 +324,8 @@ void LayoutView::build()
                 box->setNumberMask(m.inputMask);
         if (inner && m.isBound())
             bindSync(m, inner->widget());
+        if (auto* box = inner ? qobject_cast<txt*>(inner->widget()) : nullptr)
+            connect(box, &QLineEdit::textChanged, this, [box] { markCut(box); });
         if (m.kind == MemberKind::Chkmitstring && inner) {
             const QString mirror = m.mirrorField;
             connect(qobject_cast<chk*>(inner->widget()), &QCheckBox::clicked, this, [this, mirror](bool on) {
@@ -500,6 +549,10 @@ void LayoutView::placeMembers()
             for (int i = 0; i < rects.size() && i < o->buttons().size(); ++i)
                 o->buttons()[i]->setGeometry(inner(rects[i]));
         }
+        if (auto* t = qobject_cast<txtlbl*>(w))
+            markCut(t->Txt1);
+        else if (auto* box = qobject_cast<txt*>(w))
+            markCut(box);
     }
 }
 
