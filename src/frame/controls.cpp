@@ -469,7 +469,7 @@ void txt::focusOutEvent(QFocusEvent* e)
     QLineEdit::focusOutEvent(e);
     // Qt reports a finished edit only for text its validator accepts whole; what is typed is
     // stored on leaving all the same, and the box's followers hear of it.
-    if (text() != m_shown && !refused() && isVisible() && !isReadOnly() && sourceCursor()) {
+    if (e->reason() != Qt::PopupFocusReason && text() != m_shown && !refused() && isVisible() && !isReadOnly() && sourceCursor()) {
         if (auto* v = validator()) {
             QString fixed = text();
             v->fixup(fixed);
