@@ -16,7 +16,6 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStyle>
 
@@ -54,13 +53,9 @@ class LayoutLabel : public Drawn<lbl> {
 public:
     LayoutLabel(const Member& m, const Layout& l, QWidget* parent) : Drawn<lbl>(m, l, m.name, m.caption, parent)
     {
-        if (!m.urlSetting.isEmpty()) {
-            // A link label shows the address its setting holds and opens it.
-            const QString url = goApp ? goApp->HandleIni(QStringLiteral("LINKS"), m.urlSetting, {}, 1) : QString();
-            if (!url.isEmpty())
-                setText(url);
-            setCursor(Qt::PointingHandCursor);
-        }
+        setText(labelText(m, l));
+        if (!m.urlSetting.isEmpty())
+            setCursor(Qt::PointingHandCursor);  // a link label opens the address it shows
     }
 
 protected:
@@ -94,25 +89,6 @@ class LayoutPicture : public Drawn<img> {
 public:
     LayoutPicture(const Member& m, const Layout& l, QWidget* parent) : Drawn<img>(m, l, m.name, QString(), parent) {}
 };
-
-// A typing rule from the file's mask: "9" a digit, "." the decimal point (or comma).
-QValidator* maskValidator(const QString& mask, QObject* parent)
-{
-    // "9999.99": up to four digits before the point and two after it; the decimals only ever
-    // follow a point, so a fifth integer digit is refused instead of read as a decimal.
-    auto digits = [](const QString& part) {
-        QString rx;
-        for (QChar ch : part)
-            rx += ch == QLatin1Char('9') ? QStringLiteral("\\d?") : QRegularExpression::escape(QString(ch));
-        return rx;
-    };
-    const qsizetype point = mask.indexOf(QLatin1Char('.'));
-    QString rx = QStringLiteral("^") + digits(point < 0 ? mask : mask.left(point));
-    if (point >= 0)
-        rx += QStringLiteral("(?:[.,]") + digits(mask.mid(point + 1)) + QLatin1Char(')') + QLatin1Char('?');
-    rx += QLatin1Char('$');
-    return new QRegularExpressionValidator(QRegularExpression(rx), parent);
-}
 
 QHash<QString, LayoutHook>& hooks()
 {
@@ -344,8 +320,8 @@ void LayoutView::build()
         if (inner && m.edStatus)
             inner->nEdStatus = *m.edStatus;
         if (inner && !m.inputMask.isEmpty())
-            if (auto* line = qobject_cast<QLineEdit*>(inner->widget()))
-                line->setValidator(maskValidator(m.inputMask, line));
+            if (auto* box = qobject_cast<txt*>(inner->widget()))
+                box->setNumberMask(m.inputMask);
         if (inner && m.isBound())
             bindSync(m, inner->widget());
         if (auto* box = inner ? qobject_cast<txt*>(inner->widget()) : nullptr)
@@ -360,6 +336,7 @@ void LayoutView::build()
             });
         }
     }
+    connectTwins();
     for (const Member& m : std::as_const(m_layout.members))
         if (m.bindingTable() == QLatin1String("INST"))
             m_bindsInstaller = true;
@@ -378,28 +355,43 @@ void LayoutView::build()
 
 void LayoutView::bindSync(const Member& m, QWidget* w)
 {
-    auto* b = dynamic_cast<Bound*>(w);
-    if (!b)
-        return;
-    const QString key = m.binding.toUpper();
-    m_bySource[key] << b;
-    if (m_bySource[key].size() == 1 && !m.isCheck()) {
-        // Only a twin needs telling; connect once per control below.
+    if (auto* b = dynamic_cast<Bound*>(w))
+        m_bySource[m.binding.toUpper()] << b;
+}
+
+void LayoutView::connectTwins()
+{
+    // Only a field shown by more than one control needs its other controls told of an edit.
+    bool anyTwins = false;
+    for (auto it = m_bySource.cbegin(); it != m_bySource.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        anyTwins = true;
+        const QString key = it.key();
+        for (Bound* b : it.value()) {
+            QWidget* w = b->widget();
+            if (auto* t = qobject_cast<txt*>(w))
+                connect(t, &QLineEdit::editingFinished, this, [this, key, b] { syncSource(key, b); });
+            else if (auto* c = qobject_cast<cbo*>(w))
+                connect(c, &QComboBox::activated, this, [this, key, b] { syncSource(key, b); });
+            else if (auto* o = qobject_cast<opg*>(w))
+                for (MyOption* button : o->buttons())
+                    connect(button, &QRadioButton::clicked, this, [this, key, b] { syncSource(key, b); });
+        }
     }
-    if (auto* t = qobject_cast<txt*>(w))
-        connect(t, &QLineEdit::editingFinished, this, [this, key, b] { syncSource(key, b); });
-    else if (auto* c = qobject_cast<chk*>(w))
-        connect(c, &QCheckBox::clicked, this, [this, key, b] {
-            // A tick may have cleared its group: every shared check box reads again.
-            for (auto it = m_bySource.cbegin(); it != m_bySource.cend(); ++it)
-                if (it.value().size() > 1)
-                    syncSource(it.key(), it.key() == key ? b : nullptr);
-        });
-    else if (auto* c = qobject_cast<cbo*>(w))
-        connect(c, &QComboBox::activated, this, [this, key, b] { syncSource(key, b); });
-    else if (auto* o = qobject_cast<opg*>(w))
-        for (MyOption* button : o->buttons())
-            connect(button, &QRadioButton::clicked, this, [this, key, b] { syncSource(key, b); });
+    if (!anyTwins)
+        return;
+    // A tick may have cleared its group: every shared check box reads again.
+    for (auto it = m_bySource.cbegin(); it != m_bySource.cend(); ++it)
+        for (Bound* b : it.value())
+            if (auto* c = qobject_cast<chk*>(b->widget()); c && (c->nGruppenNr != 0 || it.value().size() > 1)) {
+                const QString key = it.key();
+                connect(c, &QCheckBox::clicked, this, [this, key, b] {
+                    for (auto twins = m_bySource.cbegin(); twins != m_bySource.cend(); ++twins)
+                        if (twins.value().size() > 1)
+                            syncSource(twins.key(), twins.key() == key ? b : nullptr);
+                });
+            }
 }
 
 bool LayoutView::eventFilter(QObject* watched, QEvent* event)
@@ -515,6 +507,8 @@ void LayoutView::placeMembers()
     const double mm = pixelsPerMm();
     const double fontScale = m_zoom / 100.0;
     auto px = [mm](const QRectF& r) { return QRectF(r.left() * mm, r.top() * mm, r.width() * mm, r.height() * mm).toRect(); };
+    // A layout uses a handful of sizes: one font each.
+    QHash<QPair<int, bool>, QFont> fonts;
     for (const auto& [m, w] : m_members) {
         const QRectF onPage = m->at.rect.translated(0, pageTopMm(m->at.page));
         QRect g = px(onPage);
@@ -525,7 +519,11 @@ void LayoutView::placeMembers()
             g.setHeight(std::max(2, g.height() + 1));
         }
         w->setGeometry(g);
-        w->setFont(memberFont(*m, m_layout, fontScale));
+        const QPair<int, bool> fontKey(qRound((m->fontSize > 0 ? m->fontSize : m_layout.fontSize) * 100), m->bold);
+        auto font = fonts.constFind(fontKey);
+        if (font == fonts.cend())
+            font = fonts.insert(fontKey, memberFont(*m, m_layout, fontScale));
+        w->setFont(*font);
         if (auto* d = dynamic_cast<Drawn<lbl>*>(w))
             d->m_mm = mm;
         else if (auto* d = dynamic_cast<Drawn<shp>*>(w))
@@ -698,6 +696,21 @@ const Compiled& compiled()
 }
 
 } // namespace
+
+QString formSettingsSection(const Layout& l) { return QStringLiteral("INDIVIDUAL_%1").arg(l.catalogue); }
+
+QString labelText(const Member& m, const Layout& l)
+{
+    if (!goApp)
+        return m.caption;
+    if (!m.urlSetting.isEmpty()) {
+        const QString url = goApp->HandleIni(QStringLiteral("LINKS"), m.urlSetting, {}, 1);
+        return url.isEmpty() ? m.caption : url;
+    }
+    if (!m.setting.isEmpty())
+        return m.caption + goApp->HandleIni(formSettingsSection(l), m.setting, {}, 1).trimmed();
+    return m.caption;
+}
 
 const Layout* layoutByName(const QString& name)
 {

@@ -4,6 +4,7 @@
 #include "datasession.h"
 #include "engine.h"
 #include "render.h"
+#include "textfunctions.h"
 
 #include <QDate>
 #include <QPageLayout>
@@ -36,7 +37,7 @@ public:
             return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
         if (v.typeId() == QMetaType::Double)
             return QLocale(QLocale::German, QLocale::Germany).toString(v.toDouble(), 'f', 2);
-        return v.toString();
+        return displayText(v.toString());
     }
 
     bool ticked(const Member& m) const
@@ -104,7 +105,7 @@ public:
         const MemberParts parts = memberParts(m);
         switch (m.kind) {
         case MemberKind::Lbl:
-            paintStatic(m_p, m, m_l, px(m.at.rect), m_mm, m.isBound() ? valueText(m) : m.caption);
+            paintStatic(m_p, m, m_l, px(m.at.rect), m_mm, m.isBound() ? valueText(m) : labelText(m, m_l));
             break;
         case MemberKind::Shp:
         case MemberKind::Shape:

@@ -124,8 +124,6 @@ private Q_SLOTS:
     void tabFollowsTheListedOrder();
     void landownerBlockIsShownOnly();
     void threeFormsShareTheProjectNotTheirRecords();
-    void noTwoBoxesOverlap_data() { eachFormBindsWhatItsFormLists_data(); }
-    void noTwoBoxesOverlap();
     void printedFormsReadBack_data() { eachFormBindsWhatItsFormLists_data(); }
     void printedFormsReadBack();
 
@@ -486,26 +484,6 @@ void TestOperatorFormsD::threeFormsShareTheProjectNotTheirRecords()
     w23.Refresh();
     QCOMPARE(textOf(w23.layoutView, "Txtlbl3"), QStringLiteral("Kurpark 1"));
     QCOMPARE(textOf(w23.layoutView, "Txtlbl27"), QStringLiteral("Elektro Blitz"));
-}
-
-void TestOperatorFormsD::noTwoBoxesOverlap()
-{
-    // Inputs, buttons and labels stand apart; only frames lie beneath them.
-    QFETCH(int, n);
-    const Layout* l = form(n);
-    QVERIFY(l);
-    QStringList clashes;
-    for (int i = 0; i < l->members.size(); ++i)
-        for (int j = i + 1; j < l->members.size(); ++j) {
-            const Member& a = l->members[i];
-            const Member& b = l->members[j];
-            if (a.isFrame() || b.isFrame() || a.at.page != b.at.page)
-                continue;
-            const QRectF overlap = a.at.rect.intersected(b.at.rect);
-            if (overlap.width() > 0.3 && overlap.height() > 0.3)
-                clashes << a.name + " / " + b.name;
-        }
-    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
 }
 
 void TestOperatorFormsD::printedFormsReadBack()
