@@ -163,11 +163,18 @@ void markCut(QLineEdit* box)
     // No glyph is narrower than a pixel: a longer text is not measured.
     const bool cut = !text.isEmpty() && (text.size() > room || box->fontMetrics().horizontalAdvance(text) > room);
     auto* mark = box->findChild<CutMark*>(QString(), Qt::FindDirectChildrenOnly);
+    // The tooltip is the value's only while no other note (such as the box's width hint) holds it.
+    const QString ownTip = box->property("cutTip").toString();
+    const bool tipFree = box->toolTip().isEmpty() || box->toolTip() == ownTip;
+    const QString tip = cut ? text : QString();
     if (box->property("valueCut").toBool() == cut && (!cut || (mark && mark->size() == box->size())) &&
-        (!cut || box->toolTip() == text))
+        (!tipFree || box->toolTip() == tip))
         return;
     box->setProperty("valueCut", cut);
-    box->setToolTip(cut ? text : QString());
+    if (tipFree) {
+        box->setToolTip(tip);
+        box->setProperty("cutTip", tip);
+    }
     if (cut) {
         if (!mark)
             mark = new CutMark(box);
