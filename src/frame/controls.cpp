@@ -224,6 +224,9 @@ void txt::Refresh()
     Bound::Refresh();
     const int w = fieldWidth();
     setMaxLength(w > 0 ? std::max<int>(w, text().size()) : 32767);
+    // A text longer than its box shows its beginning, not its end, until the user works in it.
+    if (!hasFocus())
+        setCursorPosition(0);
     if (nEdStatus < 0) {
         setReadOnly(true);
         setFocusPolicy(Qt::NoFocus);
