@@ -102,6 +102,17 @@ struct Shots {
                            .arg(name)
                            .arg(where.x()).arg(where.y()).arg(where.width()).arg(where.height())
                            .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
+        // The close button in reach: on the screen, inside the work area.
+        auto* form = qobject_cast<frmmain*>(window);
+        if (!form)
+            form = window->findChild<frmmain*>();
+        if (form && form->cmdExit->isVisible()) {
+            const QRect globalArea = window->isWindow() ? main->geometry()
+                                                        : QRect(main->area()->viewport()->mapToGlobal(QPoint(0, 0)), workArea().size());
+            const QRect exit(form->cmdExit->mapToGlobal(QPoint(0, 0)), form->cmdExit->size());
+            if (!globalArea.contains(exit))
+                outside << QStringLiteral("%1: Schließen at %2,%3 %4x%5").arg(name).arg(exit.x()).arg(exit.y()).arg(exit.width()).arg(exit.height());
+        }
     }
     // The main window with the dialogs over it, as the user sees the screen.
     QImage screen(QWidget* dialog)
@@ -144,15 +155,12 @@ struct Shots {
         QApplication::processEvents();
     }
 
-    // A form window: its close button on the screen, and no member wider than the scroll area shows.
+    // A form window: no member wider than the scroll area shows.
     void checkFormWindow(const QString& name, QWidget* dialog)
     {
         auto* w = dialog->findChild<FormWindow*>();
         if (!w || !w->layoutView)
             return;
-        const QRect exit(w->cmdExit->mapToGlobal(QPoint(0, 0)), w->cmdExit->size());
-        if (!main->geometry().contains(exit))
-            outside << QStringLiteral("%1: Schließen at %2,%3 %4x%5").arg(name).arg(exit.x()).arg(exit.y()).arg(exit.width()).arg(exit.height());
         const int room = w->conScroll->viewport()->width();
         for (QWidget* member : w->layoutView->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             const int right = member->mapTo(w->conScroll->viewport(), QPoint(member->width(), 0)).x();

@@ -99,6 +99,9 @@ class TestPrintBands : public QObject {
 private Q_SLOTS:
     void reportsPrintTheirBands_data();
     void reportsPrintTheirBands();
+    void remarksContinuedCountAmongTheSheets();
+    void pageNumbersStayInTheMargin_data();
+    void pageNumbersStayInTheMargin();
     void theTwinBoxPrintsOnce_data();
     void theTwinBoxPrintsOnce();
 };
@@ -184,6 +187,75 @@ void TestPrintBands::reportsPrintTheirBands()
         QVERIFY2(inside || outside, qPrintable(QString("%1 on page %2 at %3-%4 mm crosses the layout's edge (%5-%6)")
                                                    .arg(w.text).arg(w.page).arg(w.top).arg(w.bottom).arg(e.top).arg(e.bottom)));
         QVERIFY2(w.top >= 0.5 && w.bottom <= kPageHeightMm - 0.5, qPrintable(w.text + " runs off the paper"));
+    }
+}
+
+void TestPrintBands::remarksContinuedCountAmongTheSheets()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    Bands b;
+    QStringList lines;
+    for (int i = 1; i <= 120; ++i)
+        lines << QString("Bemerkungszeile %1 mit etwas Text").arg(i);
+    const QString pdf = b.print("INDIVIDUAL_2", "INDI", {{"ID_PROJ", b.pj}, {"ID_FORM", -2}, {"MEMO001", lines.join('\n')}});
+    QVERIFY(!pdf.isEmpty());
+    const QString text = pdfText(pdf).simplified();
+    QVERIFY(text.contains("Bemerkungen (Fortsetzung von Seite 2)"));
+    QVERIFY(text.contains("Bemerkungszeile 120"));
+    const QList<Word> words = pdfWords(pdf);
+    const int sheets = words.last().page;
+    QVERIFY(sheets >= 3);
+    for (int page = 1; page <= sheets; ++page)
+        QVERIFY2(text.contains(QString("Seite %1 von %2").arg(page).arg(sheets)), qPrintable(QString("no number on sheet %1").arg(page)));
+}
+
+void TestPrintBands::pageNumbersStayInTheMargin_data()
+{
+    QTest::addColumn<QString>("report");
+    for (int n = 1; n <= 37; ++n)
+        if (formAvailable(n))
+            QTest::newRow(qPrintable(QString("form %1").arg(n))) << QString("INDIVIDUAL_%1").arg(n);
+    QTest::newRow("older sheet") << "ANMELDUNG_2007";
+    for (int n = 1; n <= 8; ++n)
+        QTest::newRow(qPrintable(QString("data sheet %1").arg(n))) << QString("DATENBLATT_%1").arg(n);
+}
+
+void TestPrintBands::pageNumbersStayInTheMargin()
+{
+    QFETCH(QString, report);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    Bands b;
+    const Layout* layout = layoutOfReport(report);
+    QVERIFY(layout);
+    const QString pdf = report.startsWith("INDIVIDUAL_")
+                            ? b.print(report, "INDI", {{"ID_PROJ", b.pj}, {"ID_FORM", layout->catalogue}, {"ID_INST", b.inst}})
+                            : b.print(report, "FM", {{"PJ_KNUEPF", b.pj}, {"FM_TYP", layout->record.fmType}});
+    QVERIFY(!pdf.isEmpty());
+    const QList<Word> words = pdfWords(pdf);
+    const int sheets = words.isEmpty() ? 0 : words.last().page;
+    QVERIFY(sheets >= layout->pages);
+    int numbers = 0;
+    for (int i = 0; i + 3 < words.size(); ++i) {
+        const Word& w = words[i];
+        if (w.text != "Seite" || words[i + 2].text != "von" || words[i + 3].text != QString::number(sheets))
+            continue;
+        ++numbers;
+        QCOMPARE(words[i + 1].text, QString::number(w.page));
+        if (w.page <= layout->pages)
+            QVERIFY2(w.top >= pageExtent(*layout, w.page).bottom, qPrintable(QString("page %1: the number at %2 mm lies over the layout")
+                                                                                 .arg(w.page).arg(w.top)));
+        QVERIFY(w.bottom <= kPageHeightMm - 0.5);
+    }
+    QCOMPARE(numbers, sheets > 1 ? sheets : 0);
+    // Nothing printed across the edge of the layout's members.
+    for (const Word& w : words) {
+        if (w.page > layout->pages)
+            continue;
+        const PageExtent e = pageExtent(*layout, w.page);
+        QVERIFY2(!(w.top < e.top - 0.2 && w.bottom > e.top + 0.2) && !(w.top < e.bottom - 0.2 && w.bottom > e.bottom + 0.2),
+                 qPrintable(QString("%1 on page %2 crosses the layout's edge").arg(w.text).arg(w.page)));
     }
 }
 
