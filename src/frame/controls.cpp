@@ -190,6 +190,18 @@ void Bound::Refresh()
     }
 }
 
+QColor readOnlyBackground() { return QColor(226, 232, 240); }
+
+void showAsDisplayOnly(QWidget* input)
+{
+    QPalette p = input->palette();
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, QPalette::Text));
+    p.setColor(QPalette::Disabled, QPalette::Base, readOnlyBackground());
+    p.setColor(QPalette::Disabled, QPalette::Button, readOnlyBackground());
+    input->setPalette(p);
+}
+
 // ---------------------------------------------------------------- simple controls
 
 lbl::lbl(const QString& name, const QString& caption, QWidget* parent) : QLabel(caption, parent)
@@ -230,6 +242,8 @@ void txt::Refresh()
     if (nEdStatus < 0) {
         setReadOnly(true);
         setFocusPolicy(Qt::NoFocus);
+        if (palette().color(QPalette::Disabled, QPalette::Base) != readOnlyBackground())
+            showAsDisplayOnly(this);
     }
 }
 

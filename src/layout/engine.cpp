@@ -165,17 +165,6 @@ QRect pixelRect(const QRectF& r, double mm)
     return QRect(topLeft, end - QPoint(1, 1));
 }
 
-// Display-only values read like any other value, on a background of their own.
-void showAsDisplayOnly(QWidget* input)
-{
-    QPalette p = input->palette();
-    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, QPalette::Text));
-    p.setColor(QPalette::Disabled, QPalette::Base, readOnlyBackground());
-    p.setColor(QPalette::Disabled, QPalette::Button, readOnlyBackground());
-    input->setPalette(p);
-}
-
 // Check boxes draw their box as the paper does: a full border on any frame colour and zoom.
 class CheckPainter : public QObject {
 public:
@@ -210,8 +199,6 @@ protected:
 };
 
 } // namespace
-
-QColor readOnlyBackground() { return QColor(226, 232, 240); }
 
 namespace {
 // Only ever hidden, never shown: showing a child before its place is set makes Qt size it

@@ -95,9 +95,6 @@ void registerHook(const QString& layoutName, LayoutHook hook);
 const LayoutHook* hook(const QString& layoutName);
 } // namespace LayoutEngine
 
-// The background of display-only values on screen (black text on it: contrast above 4.5:1).
-QColor readOnlyBackground();
-
 // The layouts compiled into the program, by name ("conindividual_2"); nullptr when unknown.
 // The first call reads and checks every file.
 const Layout* layoutByName(const QString& name);

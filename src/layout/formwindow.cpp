@@ -182,6 +182,8 @@ FormWindow::FormWindow(const FormWindowInfo& info, DataSession* shared, const QS
         // smallest zoom that stays readable. The window never gets narrower than that.
         const double least = info.noResize ? 1.0 : kLeastZoom / 100.0;
         conScroll->setMinimumWidth(static_cast<int>(std::ceil(designedWidth() * least)) + scrollChrome());
+        // The window itself, not only its scrolled body, keeps that width: no bar scrolls sideways.
+        setMinimumWidth(conScroll->minimumWidth());
     }
 }
 

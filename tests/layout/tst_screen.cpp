@@ -275,6 +275,8 @@ void TestScreen::zoomStaysReadableInANarrowWindow()
     // The window keeps the width that zoom needs: the layout is never cut at the side.
     QVERIFY(w.layoutView->width() <= w.conScroll->viewport()->width());
     QCOMPARE(w.conScroll->horizontalScrollBar()->isVisible(), false);
+    for (QScrollArea* area : w.findChildren<QScrollArea*>())
+        QVERIFY2(!area->horizontalScrollBar()->isVisible(), qPrintable(area->objectName() + " scrolls sideways"));
 }
 
 void TestScreen::sheetsScaleWithTheirWindow_data()
