@@ -473,7 +473,7 @@ void LayoutView::paintEvent(QPaintEvent*)
 
 void LayoutView::setZoom(int percent)
 {
-    m_zoom = std::clamp(percent, 50, 200);
+    m_zoom = std::clamp(percent, std::min(m_leastZoom, 200), 200);
     // Until the view first gets its size only that follows the zoom; the members are placed once.
     if (m_placePending && !isVisible())
         sizeToZoom();

@@ -181,6 +181,8 @@ FormWindow::FormWindow(const FormWindowInfo& info, DataSession* shared, const QS
         // A layout that keeps its designed size needs all of it; a scaled one at least the
         // smallest zoom that stays readable. The window never gets narrower than that.
         const double least = info.noResize ? 1.0 : kLeastZoom / 100.0;
+        if (!info.noResize)
+            layoutView->setLeastZoom(kLeastZoom);  // also for the zoom steps of the context menu
         conScroll->setMinimumWidth(static_cast<int>(std::ceil(designedWidth() * least)) + scrollChrome());
         // The window itself, not only its scrolled body, keeps that width: no bar scrolls sideways.
         setMinimumWidth(conScroll->minimumWidth());

@@ -277,6 +277,9 @@ void TestScreen::zoomStaysReadableInANarrowWindow()
     QCOMPARE(w.conScroll->horizontalScrollBar()->isVisible(), false);
     for (QScrollArea* area : w.findChildren<QScrollArea*>())
         QVERIFY2(!area->horizontalScrollBar()->isVisible(), qPrintable(area->objectName() + " scrolls sideways"));
+    // The zoom steps of the context menu stop there too.
+    w.setZoom(50);
+    QCOMPARE(w.layoutView->zoom(), FormWindow::kLeastZoom);
 }
 
 void TestScreen::sheetsScaleWithTheirWindow_data()
