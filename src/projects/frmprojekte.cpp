@@ -88,6 +88,8 @@ frmProjekte::frmProjekte(const QVariantList& params, QWidget* parent) : RecordFo
     pages[3]->onActivate = [this](MyPage*) { activatePage4(); };
     pages[6]->onActivate = [this](MyPage* page) { activatePage7(page); };
     connect(pgfMain, &QTabWidget::currentChanged, this, [this](int i) {
+        if (pgfMain->currentIndex() != i)
+            return;  // the page was kept: what was typed there could not be stored
         // Item edits reach KVWERT when page 4 is left; the next entry queries the view anew.
         if (m_lastPage == 3 && i != 3)
             storeItems();
@@ -272,7 +274,7 @@ void frmProjekte::buildPage2(MyPage* p)
     txtStrasse = mapField(this, anschrift, QStringLiteral("txtStrasse"), QStringLiteral("Straße:"), QStringLiteral("PJ"),
                           QStringLiteral("OBJEKTSTRASSE"), QStringLiteral("OBJEKTPLZ"), QStringLiteral("OBJEKTORT"));
     al->addWidget(txtStrasse);
-    connect(txtStrasse->Txt1, &QLineEdit::textEdited, this, &frmProjekte::streetTyped);
+    StreetLookup::watch(txtStrasse->Txt1, this, [this](const QString& text) { streetTyped(text); });
     txtPlz = field(anschrift, al, QStringLiteral("txtPlz"), QStringLiteral("PLZ:"), QStringLiteral("PJ.OBJEKTPLZ"));
     txtOrt = field(anschrift, al, QStringLiteral("txtOrt"), QStringLiteral("Ort:"), QStringLiteral("PJ.OBJEKTORT"));
     field(anschrift, al, QStringLiteral("txtFlur"), QStringLiteral("Flurstücks-Nr. / Etage:"), QStringLiteral("PJ.OBJEKTFLUR"));
