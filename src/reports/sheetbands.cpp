@@ -134,6 +134,7 @@ SheetBands sheetBandsFor(const Layout& layout, const DataSession& session)
         if (landowner)
             b.signers << QStringLiteral("Grundstückseigentümer");
         b.signers << kContractor;
+        b.signedFor = projectLine(session);
     }
     return b;
 }

@@ -22,6 +22,7 @@ struct SheetBands {
     QString title;        // empty: the layout has a heading of its own
     QString issuer;       // the operator whose form it is, beside the title
     QString project;      // site and customer of the project (data sheets)
+    QString signedFor;    // the same beneath the title of a sheet that holds only signatures
     QStringList signers;  // who signs at the end ("Anschlussnehmer/Kunde" ...)
     QSet<QString> leftOut;  // members the printout leaves out (the later twin of a box)
 };

@@ -118,7 +118,8 @@ void TestPrintBands::reportsPrintTheirBands_data()
     // The commissioning form fills its two pages to the bottom: its signatures take a sheet of their own.
     QTest::newRow("standard commissioning form") << "INDIVIDUAL_3" << -3 << 3
                                                  << (QStringList{"Anmeldung zur Inbetriebnahme / Inbetriebsetzung (Strom)", "Seite 1 von 3",
-                                                                 "Seite 3 von 3"} + signatures)
+                                                                 "Seite 3 von 3", "Anschlussobjekt: Baustraße 12, 70173 Stuttgart"}
+                                                     + signatures)
                                                  << QStringList{"FNN VfEW"};
     QTest::newRow("catalogue form 3") << "INDIVIDUAL_3" << 3 << 3
                                       << QStringList{"Anmeldung zur Inbetriebnahme / Inbetriebsetzung", "FNN VfEW", "Seite 2 von 3"}
