@@ -140,14 +140,13 @@ void TestOperatorForms::framesAndFixedTextsCountAsOnPaper()
     if (n == 17 && (what == QLatin1String("label:kW") || what == QStringLiteral("label:m³/h")))
         QEXPECT_FAIL("", "47 Zellen tragen paarweise 34-mal kW und 2-mal m³/h", Continue);
     // Layouts whose frames are still being redrawn to their paper form.
-    static const QStringList redrawing = {QStringLiteral("1 frame"), QStringLiteral("1 frame border=2"), QStringLiteral("1 frame border=0"),
-        QStringLiteral("1 frame filled"), QStringLiteral("1 frame titled"), QStringLiteral("4 frame"), QStringLiteral("4 frame titled"),
-        QStringLiteral("4 frame titled border=2"), QStringLiteral("4 frame titled border=1"), QStringLiteral("4 frame titled border=default"),
+    static const QStringList redrawing = {QStringLiteral("1 frame"), QStringLiteral("1 frame border=2"),
+        QStringLiteral("1 frame border=0"), QStringLiteral("1 frame filled"), QStringLiteral("1 frame titled"),
+        QStringLiteral("4 frame"), QStringLiteral("4 frame titled"), QStringLiteral("4 frame titled border=2"),
+        QStringLiteral("4 frame titled border=1"), QStringLiteral("4 frame titled border=default"),
         QStringLiteral("4 frame plain"), QStringLiteral("4 frame plain border=2"), QStringLiteral("4 frame plain border=0"),
-        QStringLiteral("4 label:Art"), QStringLiteral("4 label:Endausbau"), QStringLiteral("5 frame"), QStringLiteral("5 frame border=2"),
-        QStringLiteral("7 frame"), QStringLiteral("7 frame border=2"), QStringLiteral("7 frame titled"), QStringLiteral("8 frame"),
-        QStringLiteral("8 frame titled"), QStringLiteral("8 frame titled border=2"), QStringLiteral("8 frame titled border=2 filled"),
-        QStringLiteral("8 frame titled border=default"), QStringLiteral("8 frame plain border=0")};
+        QStringLiteral("4 label:Art"), QStringLiteral("4 label:Endausbau"), QStringLiteral("7 frame"),
+        QStringLiteral("7 frame border=2"), QStringLiteral("7 frame titled")};
     if (redrawing.contains(QStringLiteral("%1 %2").arg(n).arg(what)) && found != count)
         QEXPECT_FAIL("", "Rahmen noch nicht nach dem Papierformular", Continue);
     QCOMPARE(found, count);
