@@ -76,6 +76,7 @@ struct OursLabel {
 
 inline const OursLabel kOursLabels[] = {
     {"conindividual_17", "Lbl103"},
+    {"conindividual_25", "Lbl39"},
     {"conindividual_35", "Lbl47 Lbl48 Lbl49 Lbl50"},
     {"conprojekte_anmeldung", "Lbl39"},
     {"conprojekte_datenblatt_7", "Chklbl2 Chklbl3"},
