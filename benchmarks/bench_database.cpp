@@ -1,4 +1,5 @@
-// Speed of the data layer on a customer table of 100,000 rows, and of the CSV import of
+// Speed of the data layer on a customer table of 100,000 rows (opening and the prefix seek also
+// on 1,000,000, each beside its _Raw floor through the SQLite C API), and of the CSV import of
 // 20,000 addresses beside 0, 20,000 and 100,000 customers. Run by hand:
 //   ./bin/bench_database [--benchmark_filter=...]
 
@@ -7,6 +8,7 @@
 #include "datasession.h"
 #include "reorganisation.h"
 #include "customers.h"
+#include "rawsqlite.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -19,6 +21,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -81,31 +84,93 @@ void BM_BulkAppend100k(benchmark::State& state)
 }
 BENCHMARK(BM_BulkAppend100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The customers ten times over: 1,000,000 rows, built once (it takes a while).
+struct MillionFixture {
+    QTemporaryDir dir;
+    Database db;
+    MillionFixture()
+    {
+        if (!dir.isValid() || !db.openOrCreate(dir.path()))
+            fail(QStringLiteral("no database: ") + db.lastError());
+        BulkAppender a(db, *tableDef(QStringLiteral("KV")), kFields);
+        for (int round = 0; round < 10; ++round)
+            for (QVariantList row : customerRows()) {
+                row[0] = row[0].toInt() + round * kRows;
+                row[1] = row[0];
+                if (!a.append(row))
+                    fail(a.error());
+            }
+        if (!a.commit())
+            fail(a.error());
+    }
+};
+
+Database& tableOf(int rows)
+{
+    if (rows == kRows)
+        return filledDatabase();
+    static MillionFixture million;
+    return million.db;
+}
+
 void BM_OpenKvKombi(benchmark::State& state)
 {
-    Database& db = filledDatabase();
+    Database& db = tableOf(int(state.range(0)));
     for (auto _ : state) {
         DataSession session(db, CompareMode::Prefix);
         benchmark::DoNotOptimize(openKombi(session));
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_OpenKvKombi)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenKvKombi)->Arg(kRows)->Arg(10 * kRows)->ArgName("rows")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of opening: the first screen (40 rows) of the same order, read by the index.
+void BM_OpenKvKombi_Raw(benchmark::State& state)
+{
+    RawDb raw(tableOf(int(state.range(0))).filePath());
+    sqlite3_stmt* first = raw.prepare("SELECT _RECNO, NACHNAME, VORNAME FROM main.KV WHERE _DELETED = 0 ORDER BY _DELETED, _K_KOMBI, _RECNO LIMIT 40");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw.run(first));
+}
+BENCHMARK(BM_OpenKvKombi_Raw)->Arg(kRows)->Arg(10 * kRows)->ArgName("rows")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const std::array kPrefixes = {u"MÜL", u"SCH", u"WEI", u"BRA", u"KOC", u"GRO", u"JÄG"};
+const std::array kPrefixKeys = {"MUL", "SCH", "WEI", "BRA", "KOC", "GRO", "JAG"};  // the same as sort keys
 
 void BM_PrefixSeek(benchmark::State& state)
 {
-    DataSession session(filledDatabase(), CompareMode::Prefix);
+    DataSession session(tableOf(int(state.range(0))), CompareMode::Prefix);
     Cursor* kv = openKombi(session);
-    static const std::array prefixes = {u"MÜL", u"SCH", u"WEI", u"BRA", u"KOC", u"GRO", u"JÄG"};
     size_t i = 0;
     for (auto _ : state) {
-        if (!kv->seek(QString::fromUtf16(prefixes[i++ % prefixes.size()]))) {
+        if (!kv->seek(QString::fromUtf16(kPrefixes[i++ % kPrefixes.size()]))) {
             state.SkipWithError("prefix not found");
             break;
         }
     }
 }
-BENCHMARK(BM_PrefixSeek)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PrefixSeek)->Arg(kRows)->Arg(10 * kRows)->ArgName("rows")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor of the seek: the range query on the same index, and the prefix test of its row.
+void BM_PrefixSeek_Raw(benchmark::State& state)
+{
+    RawDb raw(tableOf(int(state.range(0))).filePath());
+    sqlite3_stmt* seek = raw.prepare("SELECT _RECNO, _K_KOMBI FROM main.KV WHERE _DELETED = 0 AND _K_KOMBI >= ? "
+                                     "ORDER BY _DELETED, _K_KOMBI, _RECNO LIMIT 1");
+    size_t i = 0;
+    for (auto _ : state) {
+        const char* prefix = kPrefixKeys[i++ % kPrefixKeys.size()];
+        sqlite3_bind_text(seek, 1, prefix, -1, SQLITE_STATIC);
+        const bool hit = sqlite3_step(seek) == SQLITE_ROW
+            && std::strncmp(reinterpret_cast<const char*>(sqlite3_column_text(seek, 1)), prefix, std::strlen(prefix)) == 0;
+        sqlite3_reset(seek);
+        if (!hit) {
+            state.SkipWithError("prefix not found");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PrefixSeek_Raw)->Arg(kRows)->Arg(10 * kRows)->ArgName("rows")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_BufferedCommit(benchmark::State& state)
 {

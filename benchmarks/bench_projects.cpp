@@ -1,7 +1,8 @@
 // Speed of the project form on 100,000 projects with their customers: showing the project
 // grid (beside a bare QTableView over the same rows, loaded the cheapest way), one keystroke
-// of the type-ahead search, New and Copy of a project with 20 form and 20 item rows, and
-// PJ_AUFWAND with 1,000 items written to PDF. Run by hand (offscreen unless QT_QPA_PLATFORM says otherwise):
+// of the type-ahead search, New and Copy of a project with 20 form and 20 item rows (each
+// beside its _Raw floor: the same rows in one durable transaction through the SQLite C API),
+// and PJ_AUFWAND with 1,000 items written to PDF. Run by hand (offscreen unless QT_QPA_PLATFORM says otherwise):
 //   ./bin/bench_projects [--benchmark_filter=...]
 
 #include "customers.h"
@@ -12,6 +13,7 @@
 #include "oprint.h"
 #include "reports.h"
 #include "sqlite.h"
+#include "rawsqlite.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -22,6 +24,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <map>
+#include <string>
 #include <cstdio>
 #include <memory>
 
@@ -207,6 +211,50 @@ void BM_NewProject(benchmark::State& state)
 }
 BENCHMARK(BM_NewProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The key counters of NUMMER, as the raw floors take them: set up to the highest key, then
+// counted on inside the floor's transaction.
+struct RawKeys {
+    RawDb& raw;
+    sqlite3_stmt* key;
+    explicit RawKeys(RawDb& r) : raw(r), key(r.prepare("UPDATE main.NUMMER SET ID = ID + ? WHERE ALIAS = ? RETURNING ID"))
+    {
+        raw.exec("INSERT INTO main.NUMMER (ALIAS, ID) SELECT a, 0 FROM (SELECT 'PJ' AS a UNION ALL SELECT 'FM' UNION ALL SELECT 'KVWERT') "
+                 "WHERE a NOT IN (SELECT ALIAS FROM main.NUMMER);"
+                 "UPDATE main.NUMMER SET ID = max(ID, (SELECT max(RECNO) FROM main.PJ)) WHERE ALIAS = 'PJ';"
+                 "UPDATE main.NUMMER SET ID = max(ID, (SELECT max(RECNO) FROM main.FM)) WHERE ALIAS = 'FM';"
+                 "UPDATE main.NUMMER SET ID = max(ID, (SELECT max(WT_RECNO) FROM main.KVWERT)) WHERE ALIAS = 'KVWERT';");
+    }
+    // The last of count new keys.
+    sqlite3_int64 next(const char* alias, int count)
+    {
+        sqlite3_bind_int(key, 1, count);
+        sqlite3_bind_text(key, 2, alias, -1, SQLITE_STATIC);
+        return raw.run(key);
+    }
+};
+
+// The floor of New: both key counters, the PJ row and the main FM row in one durable transaction.
+void BM_NewProject_Raw(benchmark::State& state)
+{
+    Fixture& fx = fixture();
+    RawDb raw(fx.app->database().filePath());
+    RawKeys keys(raw);
+    sqlite3_stmt* project = raw.prepare("INSERT INTO main.PJ (RECNO, ANGELEGT) VALUES (?, date('now'))");
+    sqlite3_stmt* form = raw.prepare("INSERT INTO main.FM (RECNO, FM_TYP, PJ_KNUEPF) VALUES (?, 1, ?)");
+    for (auto _ : state) {
+        raw.exec("BEGIN IMMEDIATE");
+        const sqlite3_int64 pj = keys.next("PJ", 1);
+        const sqlite3_int64 fm = keys.next("FM", 1);
+        sqlite3_bind_int64(project, 1, pj);
+        raw.run(project);
+        sqlite3_bind_int64(form, 1, fm);
+        sqlite3_bind_int64(form, 2, pj);
+        raw.run(form);
+        raw.exec("COMMIT");
+    }
+}
+BENCHMARK(BM_NewProject_Raw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_CopyProject(benchmark::State& state)
 {
     Fixture& fx = fixture();
@@ -227,6 +275,62 @@ void BM_CopyProject(benchmark::State& state)
         state.SkipWithError("a copy lacks its items");
 }
 BENCHMARK(BM_CopyProject)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of Copy: the key counters, the project row, its 20 form and 20 item rows copied by
+// INSERT ... SELECT in one durable transaction.
+void BM_CopyProject_Raw(benchmark::State& state)
+{
+    Fixture& fx = fixture();
+    RawDb raw(fx.app->database().filePath());
+    // Every stored column but the physical record number, from the table itself.
+    auto columns = [&raw](const char* table) {
+        std::vector<std::string> cols;
+        sqlite3_stmt* info = raw.prepare(std::string("SELECT name FROM pragma_table_info('") + table + "')");
+        while (sqlite3_step(info) == SQLITE_ROW) {
+            const std::string c = reinterpret_cast<const char*>(sqlite3_column_text(info, 0));
+            if (c != "_RECNO")
+                cols.push_back(c);
+        }
+        sqlite3_reset(info);
+        return cols;
+    };
+    // INSERT INTO t (cols) SELECT cols FROM t WHERE link = ?, with some columns replaced.
+    auto copySql = [&](const char* table, const char* where, const std::map<std::string, std::string>& replaced) {
+        std::string into, select;
+        for (const std::string& c : columns(table)) {
+            into += (into.empty() ? "" : ", ") + ("\"" + c + "\"");
+            auto it = replaced.find(c);
+            select += (select.empty() ? "" : ", ") + (it == replaced.end() ? "\"" + c + "\"" : it->second);
+        }
+        return raw.prepare(std::string("INSERT INTO main.") + table + " (" + into + ") SELECT " + select + " FROM main." + table + " WHERE "
+                           + where);
+    };
+    RawKeys keys(raw);
+    sqlite3_stmt* project = copySql("PJ", "RECNO = ?2 AND _DELETED = 0", {{"RECNO", "?1"}, {"ANGELEGT", "date('now')"}, {"ERLEDIGT", "0"}});
+    sqlite3_stmt* forms = copySql("FM", "PJ_KNUEPF = ?2 AND _DELETED = 0 ORDER BY _RECNO",
+                                  {{"RECNO", "?3 + row_number() OVER (ORDER BY _RECNO)"}, {"PJ_KNUEPF", "?1"}});
+    sqlite3_stmt* items = copySql("KVWERT", "PJ_KNUEPF = ?2 AND _DELETED = 0 ORDER BY _RECNO",
+                                  {{"WT_RECNO", "?3 + row_number() OVER (ORDER BY _RECNO)"}, {"PJ_KNUEPF", "?1"}});
+    auto copy = [&](sqlite3_stmt* st, sqlite3_int64 copyKey, sqlite3_int64 firstKey) {
+        sqlite3_bind_int64(st, 1, copyKey);
+        sqlite3_bind_int64(st, 2, kSource);
+        if (firstKey)
+            sqlite3_bind_int64(st, 3, firstKey);
+        raw.run(st);
+        return sqlite3_changes(raw.handle());
+    };
+    for (auto _ : state) {
+        raw.exec("BEGIN IMMEDIATE");
+        const sqlite3_int64 pj = keys.next("PJ", 1);
+        const sqlite3_int64 fm = keys.next("FM", 20) - 20;
+        const sqlite3_int64 wt = keys.next("KVWERT", 20) - 20;
+        const int copied = copy(project, pj, 0) + copy(forms, pj, fm) + copy(items, pj, wt);
+        raw.exec("COMMIT");
+        if (copied != 41)
+            state.SkipWithError("the raw copy missed rows");
+    }
+}
+BENCHMARK(BM_CopyProject_Raw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AufwandToPdf(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 // libFuzzer target for the mail merge: any bytes as a template's document body and header
-// must give a merged document or the refusal, never a crash, a hang or a read out of bounds,
-// and a merged part never carries a character XML forbids.
+// must give a merged document or the refusal, never a crash, a hang or a read out of bounds;
+// a merged part never carries a character XML forbids, and a well-formed template gives
+// well-formed parts.
 //
 // Build and run by hand (clang only), from the source folder:
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVIKA_BUILD_FUZZERS=ON -DTALVIKA_BUILD_TESTS=OFF && cmake --build build-fuzz --target fuzz_mailmerge
@@ -13,6 +14,8 @@
 #include "docx.h"
 #include "mailmerge.h"
 
+#include <QXmlStreamReader>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +26,14 @@ bool wellFormedText(const QByteArray& part)
 {
     const QString s = QString::fromUtf8(part);
     return talvika::docx::xmlAllowed(s) == s;
+}
+
+bool wellFormedXml(const QByteArray& xml)
+{
+    QXmlStreamReader r(xml);
+    while (!r.atEnd())
+        r.readNext();
+    return !r.hasError();
 }
 
 } // namespace
@@ -56,12 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < (shape & 3); ++i)
         d.rows << row;
 
+    const bool wasWellFormed = wellFormedXml(p.part(QStringLiteral("word/document.xml")));
     const talvika::MergeResult r = talvika::mergeDocument(p, d);
     if (r.ok != r.error.isEmpty() || r.fields < 0)
         std::abort();
     if (r.ok)
         for (const QString& name : p.textParts())
-            if (!wellFormedText(p.part(name)))
+            if (!wellFormedText(p.part(name)) || (wasWellFormed && !wellFormedXml(p.part(name))))
                 std::abort();
     return 0;
 }

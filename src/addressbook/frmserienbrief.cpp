@@ -8,7 +8,6 @@
 #include "sqlite.h"
 #include "wordfindreplace.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,8 +16,10 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace talvika {
@@ -95,13 +96,19 @@ frmSerienbrief::frmSerienbrief(const cusWord& request, DataSession* openerSessio
     edtInfo->setPlainText(QStringLiteral("Word-Dokument:\tÖffnet ein leeres Dokument und fügt die Anschrift ein.\r\n"
                                          "Word-Serienbrief:\tÖffnet einen Serienbrief und verknüpft mit der Anschrift.\r\n"
                                          "Excel-Tabelle:\t\tSpeichert die Anschrift in einer Tabelle."));
+    // One tab after the two Word captions and two after the Excel one meet at the same stop.
+    {
+        const QFontMetrics fm = edtInfo->fontMetrics();
+        const int excel = fm.horizontalAdvance(QStringLiteral("Excel-Tabelle:")) + fm.horizontalAdvance(QLatin1Char(' '));
+        const int shortest = std::min(fm.horizontalAdvance(QStringLiteral("Word-Dokument:")), fm.horizontalAdvance(QStringLiteral("Word-Serienbrief:")));
+        const int longest = std::max(fm.horizontalAdvance(QStringLiteral("Word-Dokument:")), fm.horizontalAdvance(QStringLiteral("Word-Serienbrief:")));
+        const int stop = std::max(excel, longest / 2 + 1);
+        if (stop <= shortest)
+            edtInfo->setTabStopDistance(stop);
+    }
     // No scroll bar: the box is always as high as its lines, however they wrap.
-    connect(edtInfo->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, edtInfo, [this](const QSizeF& size) {
-        const int lines = std::max(3, int(size.height()));  // the plain-text layout counts lines
-        const QMargins m = edtInfo->contentsMargins();
-        edtInfo->setFixedHeight(lines * edtInfo->fontMetrics().lineSpacing() + int(2 * edtInfo->document()->documentMargin()) + m.top()
-                                + m.bottom() + 2);
-    });
+    edtInfo->installEventFilter(this);
+    connect(edtInfo->verticalScrollBar(), &QScrollBar::rangeChanged, this, &frmSerienbrief::fitHelp);
     g->addWidget(edtInfo, 0, 0, 1, 4);
 
     // The caption stands in the label column and the box where the other rows' fields begin;
@@ -167,8 +174,21 @@ frmSerienbrief::frmSerienbrief(const cusWord& request, DataSession* openerSessio
 
 frmSerienbrief::~frmSerienbrief() { dropCursor(); }
 
+void frmSerienbrief::fitHelp()
+{
+    int lines = 0;
+    for (QTextBlock b = edtInfo->document()->begin(); b.isValid(); b = b.next())
+        lines += b.layout() && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+    const QMargins m = edtInfo->contentsMargins();
+    const int h = lines * edtInfo->fontMetrics().lineSpacing() + int(2 * edtInfo->document()->documentMargin()) + m.top() + m.bottom() + 2;
+    if (h != edtInfo->height())
+        edtInfo->setFixedHeight(h);
+}
+
 bool frmSerienbrief::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == edtInfo && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        QTimer::singleShot(0, this, &frmSerienbrief::fitHelp);  // after the box has laid out its lines anew
     if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == QLatin1String("lblWord")
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         chkWord->click();

@@ -72,6 +72,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes the help box as high as its lines at its present width.
+    void fitHelp();
+
+private:
     // The letter cursor's query: all fields of the addressee's stored rows and the address columns.
     struct LetterQuery {
         QString sql;

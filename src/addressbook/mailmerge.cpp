@@ -297,8 +297,13 @@ public:
             const QString typeEntry = own.match(types).captured();
             const QString partRels = QStringLiteral("word/_rels/") + part.target + QStringLiteral(".rels");
             for (int i = 1; i < data.rows.size(); ++i) {
-                const QString target = base + QLatin1Char('_') + QString::number(i + 1) + QStringLiteral(".xml");
-                const QString id = part.id + QLatin1Char('_') + QString::number(i + 1);
+                // Names and ids of their own, even where the template happens to use such a name.
+                QString suffix = QLatin1Char('_') + QString::number(i + 1);
+                while (package.has(QStringLiteral("word/") + base + suffix + QStringLiteral(".xml"))
+                       || rels.contains(QStringLiteral("Id=\"") + part.id + suffix + QLatin1Char('"')))
+                    suffix += QLatin1Char('_');
+                const QString target = base + suffix + QStringLiteral(".xml");
+                const QString id = part.id + suffix;
                 package.setPart(QStringLiteral("word/") + target, fill(data.rows[i]));
                 m_done << QStringLiteral("word/") + target;
                 if (package.has(partRels))

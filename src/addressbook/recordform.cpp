@@ -156,11 +156,11 @@ void RecordForm::deleteCurrent(const QString& question)
         Dialogs::warning(this, QStringLiteral("Info"), c->lastError());
 }
 
-bool RecordForm::appendRecord(const QVariantMap& values)
+bool RecordForm::appendRecord(const QVariantMap& values, int givenKey)
 {
     session().select(m_setup.table);
     Cursor* c = table();
-    const int key = goApp->NeueNr(m_setup.table, tableDef(m_setup.table)->keyField);
+    const int key = givenKey != 0 ? givenKey : goApp->NeueNr(m_setup.table, tableDef(m_setup.table)->keyField);
     if (key == 0 || !c->appendBlank()) {
         Dialogs::warning(this, QStringLiteral("Info"), key == 0 ? goApp->lastError() : c->lastError());
         return false;

@@ -50,7 +50,7 @@ public:
     // Deletion after the question; the pointer moves to the next record, past the end to the last.
     void deleteCurrent(const QString& question);
     // Appends a record with its key from the key service and the given values.
-    bool appendRecord(const QVariantMap& values);
+    bool appendRecord(const QVariantMap& values, int key = 0);  // key 0: a new one from NeueNr
     // Caption of a notes page red while the notes field holds text.
     void ColorBemerkung(int pageIndex, const QString& field);
     void Refresh() override;

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <utility>
 
 namespace talvika {
 
@@ -174,8 +175,15 @@ QString RowConflict::message() const
         return s;
     }
     s += QStringLiteral("wurde inzwischen an einem anderen Arbeitsplatz geändert.");
-    for (const auto& f : fields)
-        s += QStringLiteral("\n%1: Ihre Eingabe „%2“, dort gespeichert „%3“").arg(f.field, shownValue(f.mine), shownValue(f.stored));
+    for (const auto& f : fields) {
+        const QString mine = shownValue(f.mine), stored = shownValue(f.stored);
+        if (kept)
+            s += QStringLiteral("\n%1: Ihre Eingabe „%2“, dort gespeichert „%3“").arg(f.field, mine, stored);
+        else if (mine == stored)
+            s += QStringLiteral("\n%1: „%2“ ist dort bereits gespeichert.").arg(f.field, mine);
+        else
+            s += QStringLiteral("\n%1: Ihre Eingabe „%2“ wurde verworfen, dort gespeichert ist „%3“.").arg(f.field, mine, stored);
+    }
     return s;
 }
 
@@ -188,8 +196,11 @@ QString CommitResult::message() const
         parts << error;
     for (const auto& c : conflicts)
         parts << c.message();
-    if (!conflicts.isEmpty())
+    const bool kept = std::any_of(conflicts.cbegin(), conflicts.cend(), [](const RowConflict& c) { return c.kept; });
+    if (kept)
         parts << QStringLiteral("Ihre Änderungen wurden nicht gespeichert, sie sind aber noch vorhanden.");
+    else if (!conflicts.isEmpty())
+        parts << QStringLiteral("Angezeigt wird wieder, was dort gespeichert ist.");
     return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -236,15 +247,24 @@ int Cursor::position() const { return eof() ? -1 : m_current; }
 int Cursor::rowCount() const { return int(m_keys.size()); }
 qint64 Cursor::recno() const { return eof() ? 0 : m_keys[m_current]; }
 
-void Cursor::ensurePositions() const
+int Cursor::positionOf(qint64 id) const
 {
-    if (m_posValid)
-        return;
-    m_pos.clear();
-    m_pos.reserve(m_keys.size());
-    for (int i = 0; i < m_keys.size(); ++i)
-        m_pos.insert(m_keys[i], i);
-    m_posValid = true;
+    if (!m_posValid && ++m_posScans > 4) {
+        m_pos.clear();
+        m_pos.reserve(m_keys.size());
+        for (int i = 0; i < m_keys.size(); ++i)
+            m_pos.insert(m_keys[i], i);
+        m_posValid = true;
+    }
+    if (m_posValid) {
+        auto it = m_pos.constFind(id);
+        return it == m_pos.constEnd() ? -1 : *it;
+    }
+    // From the end: rows just appended or placed are looked for most.
+    for (int i = int(m_keys.size()) - 1; i >= 0; --i)
+        if (m_keys[i] == id)
+            return i;
+    return -1;
 }
 
 void Cursor::setCurrentIndex(int index)
@@ -310,17 +330,17 @@ bool Cursor::skip(int n)
 
 bool Cursor::goTo(qint64 id)
 {
-    ensurePositions();
-    auto it = m_pos.constFind(id);
-    if (it == m_pos.constEnd()) {
+    if (positionOf(id) < 0) {
         setError(QStringLiteral("Der Satz %1 gibt es in %2 nicht.").arg(id).arg(m_alias));
         return false;
     }
     if (!leaveRow())
         return false;
     m_bof = false;
-    setCurrentIndex(*it);
-    return true;
+    // Storing the row left may have moved rows.
+    const int at = positionOf(id);
+    setCurrentIndex(at < 0 ? int(m_keys.size()) : at);
+    return at >= 0;
 }
 
 bool Cursor::goToPosition(int pos)
@@ -366,17 +386,20 @@ bool Cursor::seek(const QVariant& search, const QString& tag, bool near)
         setCurrentIndex(int(m_keys.size()));
         return false;
     }
-    ensurePositions();
-    if (!m_pos.contains(id))
-        rebuild(0);  // a row another workstation added since the rows were read
-    ensurePositions();
-    auto it = m_pos.constFind(id);
-    if (it == m_pos.constEnd()) {
+    int at = positionOf(id);
+    if (at < 0) {
+        // A row stored since the rows were read: this workstation's own is put at its place;
+        // after anybody else's writes every row is read again.
+        if (!placeRows({id}))
+            rebuild(0);
+        at = positionOf(id);
+    }
+    if (at < 0) {
         setCurrentIndex(int(m_keys.size()));
         return false;
     }
     m_found = exact;
-    setCurrentIndex(*it);
+    setCurrentIndex(at);
     return exact;
 }
 
@@ -481,13 +504,11 @@ bool Cursor::rebuild(qint64 keepId)
         if (!m_filter || passesFilter(id))
             keys << id;
     m_keys.swap(keys);
-    m_posValid = false;
+    invalidatePositions();
     m_cache.clear();
     int index = 0;
-    if (keepId != 0) {
-        ensurePositions();
-        index = m_pos.value(keepId, 0);
-    }
+    if (keepId != 0)
+        index = std::max(0, positionOf(keepId));
     m_current = std::min(index, int(m_keys.size()));
     Q_EMIT rowsReset();
     Q_EMIT moved();
@@ -552,9 +573,10 @@ Cursor::BufferedRow& Cursor::bufferFor(qint64 id)
     if (it != m_buffer.end())
         return *it;
     BufferedRow b;
+    ReadRow seen;
     if (m_buffering == Buffering::None) {
         // Unbuffered writes compare with what is stored right now.
-        m_cache.remove(id);
+        seen = m_cache.take(id);
     }
     // The row as this workstation read it, with its stored values for the optimistic check.
     auto c = m_cache.constFind(id);
@@ -564,6 +586,12 @@ Cursor::BufferedRow& Cursor::bufferFor(qint64 id)
     } else if (!fetch(id, b.orig, &b.raw)) {
         b.orig = emptyRow();
         b.raw.clear();
+    }
+    // Another record now at this place (after a pack): the write looks for the record read, by its key.
+    const int k = keyFieldIndex();
+    if (k >= 0 && !seen.values.isEmpty() && !sameValue(m_fields[k], seen.values.value(k), b.orig.value(k))) {
+        b.orig = seen.values;
+        b.raw = seen.raw;
     }
     b.cur = b.orig;
     return *m_buffer.insert(id, b);
@@ -661,7 +689,7 @@ bool Cursor::appendBlank()
     b.isNew = true;
     m_buffer.insert(id, b);
     m_keys << id;
-    m_posValid = false;
+    invalidatePositions();
     m_bof = false;
     if (m_buffering == Buffering::None && !writeThrough(id)) {
         m_buffer.remove(id);
@@ -692,7 +720,7 @@ bool Cursor::markDeleted()
         m_buffer.remove(id);  // appended and dropped before it was ever stored
     const int at = m_current;
     m_keys.removeAt(at);
-    m_posValid = false;
+    invalidatePositions();
     Q_EMIT rowsReset();
     setCurrentIndex(m_keys.isEmpty() ? 0 : std::min(at, int(m_keys.size()) - 1));
     return true;
@@ -767,6 +795,11 @@ bool Cursor::writeThrough(qint64 id)
     const BufferedRow row = m_buffer.value(id);
     qint64 newId = 0;
     if (!writeRow(id, row, r, newId) || !r.ok || (tx && !tx->commit())) {
+        // The caller gives the value up: the message says so, and the row is read again.
+        for (RowConflict& c : r.conflicts)
+            c.kept = false;
+        m_cache.remove(id);
+        m_relocated = false;
         m_lastCommit = r;
         setError(r.ok ? QStringLiteral("%1 kann nicht gespeichert werden: %2").arg(m_alias, tx ? tx->error() : QString())
                       : r.message());
@@ -778,7 +811,7 @@ bool Cursor::writeThrough(qint64 id)
         const int at = int(m_keys.indexOf(id));
         if (at >= 0)
             m_keys[at] = newId;
-        m_posValid = false;
+        invalidatePositions();
     }
     forgetStored(id, newId);
     return true;
@@ -793,8 +826,13 @@ void Cursor::forgetStored(qint64 id, qint64 newId)
         m_cache.remove(newId);
 }
 
+Cursor::OwnWrites::OwnWrites(Cursor& cursor) : m_cursor(cursor), m_before(cursor.tableChanges()) {}
+
+Cursor::OwnWrites::~OwnWrites() { m_cursor.m_ownChanges += m_cursor.tableChanges() - m_before; }
+
 bool Cursor::prepareCommit(CommitResult& result, bool currentRowOnly)
 {
+    const OwnWrites own(*this);
     m_pendingIds.clear();
     m_pendingDone.clear();
     QList<qint64> ids;
@@ -833,37 +871,42 @@ bool Cursor::prepareCommit(CommitResult& result, bool currentRowOnly)
 
 void Cursor::finishCommit()
 {
-    bool reorder = false;
     const qint64 keep = recno();
     qint64 keepId = keep;
+    QList<qint64> moving;  // stored rows whose place in the order may have changed
     for (qint64 id : std::as_const(m_pendingDone)) {
         const BufferedRow b = m_buffer.take(id);
         const qint64 newId = m_pendingIds.value(id, 0);
         afterWrite(id, newId, b);
-        if (b.isNew)
-            reorder = true;
         forgetStored(id, newId);
         if (newId != 0) {
-            const int at = int(m_keys.indexOf(id));
+            const int at = positionOf(id);
             if (at >= 0)
                 m_keys[at] = newId;
             if (id == keep)
                 keepId = newId;
-            m_posValid = false;
+            invalidatePositions();
         }
-        if (!reorder && !m_order.isEmpty() && !b.isDeleted) {
-            for (int i = 0; i < m_fields.size() && !reorder; ++i)
-                reorder = orderDependsOn(i) && !sameValue(m_fields[i], b.orig[i], b.cur[i]);
-        }
+        if (b.isDeleted)
+            continue;
+        bool orderChanged = b.isNew;
+        for (int i = 0; !orderChanged && !m_order.isEmpty() && i < m_fields.size(); ++i)
+            orderChanged = orderDependsOn(i) && !sameValue(m_fields[i], b.orig[i], b.cur[i]);
+        if (orderChanged)
+            moving << (newId != 0 ? newId : id);
     }
     m_pendingDone.clear();
     m_pendingIds.clear();
-    if (reorder || !m_sqlFilter.isEmpty() || m_filter)
+    const bool relocated = std::exchange(m_relocated, false);
+    if (relocated || !m_sqlFilter.isEmpty() || m_filter)
+        rebuild(keepId);  // after a pack every physical number may have changed
+    else if (!moving.isEmpty() && !placeRows(moving))
         rebuild(keepId);
 }
 
 void Cursor::abandonCommit()
 {
+    m_relocated = false;
     m_pendingDone.clear();
     m_pendingIds.clear();
 }
@@ -982,8 +1025,14 @@ bool TableCursor::requery()
 
 bool TableCursor::hasTag(const QString& tag) const { return m_table.tag(tag) != nullptr; }
 
+quint64 TableCursor::tableChanges() const { return db().connection().tableChanges(m_table.name); }
+
 bool TableCursor::loadKeys(QVector<qint64>& out)
 {
+    // What the rows are read against: changes after this are told apart in placeRows.
+    m_loadedVersion = db().connection().dataVersion();
+    m_loadedChanges = tableChanges();
+    m_ownChanges = 0;
     QString sql = QStringLiteral("SELECT \"_RECNO\" FROM main.%1 WHERE \"_DELETED\" = 0").arg(quoteIdent(m_table.name));
     if (!m_sqlFilter.isEmpty())
         sql += QStringLiteral(" AND (") + m_sqlFilter + QLatin1Char(')');
@@ -1005,6 +1054,104 @@ bool TableCursor::loadKeys(QVector<qint64>& out)
         setError(QStringLiteral("%1 kann nicht gelesen werden: %2").arg(m_alias, st.error()));
         return false;
     }
+    return true;
+}
+
+namespace {
+// SQLite's order of stored values: NULL, numbers, texts byte by byte, blobs.
+int storedRank(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (v.metaType() == QMetaType::fromType<StoredText>())
+        return 2;
+    if (v.typeId() == QMetaType::QByteArray)
+        return 3;
+    return 1;
+}
+
+int compareStored(const QVariant& a, const QVariant& b)
+{
+    const int ra = storedRank(a), rb = storedRank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    switch (ra) {
+    case 1:
+        if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong)
+            return a.toLongLong() < b.toLongLong() ? -1 : a.toLongLong() > b.toLongLong() ? 1 : 0;
+        return a.toDouble() < b.toDouble() ? -1 : a.toDouble() > b.toDouble() ? 1 : 0;
+    case 2: {
+        const QByteArray& x = static_cast<const StoredText*>(a.constData())->bytes;
+        const QByteArray& y = static_cast<const StoredText*>(b.constData())->bytes;
+        return x < y ? -1 : y < x ? 1 : 0;
+    }
+    case 3: return a.toByteArray() < b.toByteArray() ? -1 : b.toByteArray() < a.toByteArray() ? 1 : 0;
+    default: return 0;
+    }
+}
+} // namespace
+
+bool TableCursor::orderKey(qint64 id, OrderKey& out) const
+{
+    const TagDef* t = m_order.isEmpty() ? nullptr : m_table.tag(m_order);
+    Statement st(db().connection(),
+                 QStringLiteral("SELECT %1 FROM main.%2 WHERE \"_RECNO\" = ? AND \"_DELETED\" = 0")
+                     .arg(t ? quoteIdent(t->keyColumn()) : QStringLiteral("NULL"), quoteIdent(m_table.name)),
+                 true);
+    st.bind(1, id);
+    if (!st.step())
+        return false;
+    out.key = st.storedValue(0);
+    out.id = id;
+    return true;
+}
+
+bool TableCursor::placeRows(const QList<qint64>& ids)
+{
+    if (m_filter || !m_sqlFilter.isEmpty() || m_loadedVersion < 0)
+        return false;
+    if (db().connection().dataVersion() != m_loadedVersion || tableChanges() != m_loadedChanges + m_ownChanges)
+        return false;
+    const bool atEof = eof();
+    const qint64 current = atEof ? 0 : recno();
+    const bool physical = m_order.isEmpty();
+    for (qint64 id : ids) {
+        const int at = positionOf(id);
+        if (at >= 0) {
+            m_keys.removeAt(at);
+            invalidatePositions();
+        }
+        OrderKey key;
+        if (!orderKey(id, key))
+            continue;  // gone or marked: not among the rows
+        // The stored rows in order, then the appended ones not stored yet (negative ids).
+        int hi = int(m_keys.size());
+        while (hi > 0 && m_keys[hi - 1] < 0)
+            --hi;
+        int lo = 0;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            bool less;
+            if (physical) {
+                less = m_keys[mid] < id;
+            } else {
+                OrderKey probe;
+                if (!orderKey(m_keys[mid], probe))
+                    return false;
+                const int c = compareStored(probe.key, key.key);
+                less = c < 0 || (c == 0 && probe.id < id);
+            }
+            if (less)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        m_keys.insert(lo, id);
+        invalidatePositions();
+    }
+    m_current = atEof ? int(m_keys.size()) : std::max(0, positionOf(current));
+    Q_EMIT rowsReset();
+    Q_EMIT moved();
     return true;
 }
 
@@ -1069,10 +1216,43 @@ bool TableCursor::writeRow(qint64 id, const BufferedRow& row, CommitResult& resu
     QList<qint64> written;
     if (!write.store(m_alias, result, written))
         return false;
+    const int k = m_table.fieldIndex(m_table.keyField);
+    const QVariant key = k >= 0 ? row.orig[k] : QVariant(id);
+    if (written.isEmpty() && k >= 0 && key.toLongLong() != 0) {
+        // A pack renumbers the rows: the edit belongs to the row with its key, wherever it is now,
+        // and is checked against that row, not against the one now at its old place.
+        QStringList keyTerm;
+        QVariantList keyParams;
+        appendGuards(m_fields, row, {k}, keyTerm, keyParams);
+        Statement own(db().connection(), QStringLiteral("SELECT \"_RECNO\" FROM main.%1 WHERE \"_DELETED\" = 0 AND %2 ORDER BY \"_RECNO\" = ? DESC LIMIT 1")
+                                             .arg(quoteIdent(m_table.name), keyTerm.first()));
+        own.bindAll(keyParams << id);
+        const qint64 ownId = own.step() ? own.int64(0) : 0;
+        own = Statement();
+        if (ownId == 0) {
+            RowConflict gone;
+            gone.alias = m_alias;
+            gone.keyField = m_table.keyField;
+            gone.key = key;
+            gone.deletedElsewhere = true;
+            result.ok = false;
+            result.conflicts << gone;
+            return false;
+        }
+        if (ownId != id) {
+            write.params = {ownId};
+            if (!write.store(m_alias, result, written))
+                return false;
+            if (!written.isEmpty()) {
+                newId = ownId;
+                m_relocated = true;
+                return true;
+            }
+        }
+    }
     if (written.isEmpty()) {
-        const int k = m_table.fieldIndex(m_table.keyField);
         result.ok = false;
-        result.conflicts << write.conflict(m_alias, m_table.keyField, k >= 0 ? row.orig[k] : QVariant(id));
+        result.conflicts << write.conflict(m_alias, m_table.keyField, key);
         return false;
     }
     return true;

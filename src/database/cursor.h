@@ -45,6 +45,8 @@ struct RowConflict {
     QString keyField;
     QVariant key;
     bool deletedElsewhere = false;
+    // The edit stays in the buffer (buffered cursors); an unbuffered write is given up instead.
+    bool kept = true;
     QList<FieldConflict> fields;
     QString message() const;
 };
@@ -138,6 +140,21 @@ public:
     void finishCommit();
     void abandonCommit();
 
+    // Rows this workstation writes to the cursor's table past the cursor (a copy made in one
+    // transaction) count, for this scope, as the cursor's own: it then puts them into its order
+    // when it meets them, without reading every key again.
+    class OwnWrites {
+    public:
+        explicit OwnWrites(Cursor& cursor);
+        ~OwnWrites();
+        OwnWrites(const OwnWrites&) = delete;
+        OwnWrites& operator=(const OwnWrites&) = delete;
+
+    private:
+        Cursor& m_cursor;
+        quint64 m_before;
+    };
+
 Q_SIGNALS:
     void moved();        // the current record changed
     void rowsReset();    // rows, order or filter changed
@@ -177,12 +194,30 @@ protected:
     virtual qint64 newRowId();
     // Whether the current order's key is computed from this field.
     virtual bool orderDependsOn(int field) const;
+    // Puts stored rows this workstation wrote at their places in the order (a row not yet in
+    // the rows is inserted, one that is moves); false when the rows must be read again instead:
+    // another workstation or another cursor has written to the table since they were read, or
+    // a filter decides which rows belong.
+    virtual bool placeRows(const QList<qint64>& ids) { Q_UNUSED(ids); return false; }
+    // The field holding the record's key, -1 when there is none.
+    virtual int keyFieldIndex() const { return -1; }
+    // Changes of the cursor's table through this connection, for OwnWrites; 0 when it has none.
+    virtual quint64 tableChanges() const { return 0; }
+    quint64 m_ownChanges = 0;  // changes of the table since its rows were read that are this cursor's
+    bool m_relocated = false;  // a row was written under another physical number (after a pack)
 
     bool rebuild(qint64 keepId);
     FieldDef qualified(int field) const;
     bool leaveRow();
     void setCurrentIndex(int index);
-    void ensurePositions() const;
+    // Index of a row in the order, -1 when it is not among the rows. Right after the rows changed
+    // a scan answers; lookups that follow one another build the table of positions once.
+    int positionOf(qint64 id) const;
+    void invalidatePositions()
+    {
+        m_posValid = false;
+        m_posScans = 0;
+    }
     bool passesFilter(qint64 id) const;
     void setError(const QString& e) { m_error = e; }
     bool isPrefixCompare() const;
@@ -205,6 +240,7 @@ protected:
     QVector<qint64> m_keys;
     mutable QHash<qint64, int> m_pos;
     mutable bool m_posValid = false;
+    mutable int m_posScans = 0;  // scans since the rows changed
     int m_current = 0;
     bool m_bof = true;
     bool m_found = false;
@@ -242,9 +278,21 @@ protected:
     bool hasTag(const QString& tag) const override;
     bool supportsSqlFilter() const override { return true; }
     bool orderDependsOn(int field) const override;
+    bool placeRows(const QList<qint64>& ids) override;
+    quint64 tableChanges() const override;
+    int keyFieldIndex() const override { return m_table.keyField.isEmpty() ? -1 : m_table.fieldIndex(m_table.keyField); }
 
 private:
     Database& db() const;
+    // The row's place in the order: its tag key and its record number; false for a row that is
+    // gone or marked.
+    struct OrderKey {
+        QVariant key;
+        qint64 id = 0;
+    };
+    bool orderKey(qint64 id, OrderKey& out) const;
+    quint64 m_loadedChanges = 0;  // tableChanges() when the rows were read
+    qint64 m_loadedVersion = -1;  // the file's data version then
     const TableDef& m_table;
     QString m_selectSql;
 };

@@ -67,8 +67,13 @@ QString ReoResult::message() const
                        : QStringLiteral("Die Reorganisation wurde nicht vollständig ausgeführt. Fehlgeschlagen:") + bullets(failed);
     if (removedRows > 0)
         s += QStringLiteral("\n\nEndgültig entfernte gelöschte Datensätze: %1").arg(removedRows);
-    if (!findings.isEmpty())
-        s += QStringLiteral("\n\nDie Prüfung der Datenbank ergab (nichts wurde verändert):") + bullets(findings);
+    if (checked) {
+        s += QStringLiteral("\n\nGeprüft wurden der Aufbau der Datenbankdatei (Seiten, Datensätze und Indizes) und ob alle Tabellen, "
+                            "Felder, Indizes und Ansichten vorhanden sind. Den Inhalt der Indizes vergleicht die Prüfung nicht, "
+                            "sie werden beim Packen und Indizieren neu aufgebaut.");
+        s += findings.isEmpty() ? QStringLiteral(" Dabei wurde nichts gefunden.")
+                                : QStringLiteral("\n\nDie Prüfung der Datenbank ergab (nichts wurde verändert):") + bullets(findings);
+    }
     if (!orphans.isEmpty())
         s += QStringLiteral("\n\nVerwaiste Datensätze (sie wurden nicht gelöscht):") + bullets(orphans);
     return s;
@@ -87,7 +92,9 @@ QStringList Reorganisation::validate(bool* damaged)
     SqliteConnection& c = m_db.connection();
     QStringList f;
     {
-        Statement st(c, QStringLiteral("PRAGMA main.integrity_check(50)"));
+        // The structure of every page, row and index; what each index holds is not compared,
+        // packing builds every index anew.
+        Statement st(c, QStringLiteral("PRAGMA main.quick_check(50)"));
         QStringList problems;
         while (st.step())
             if (st.text(0) != QLatin1String("ok"))
@@ -219,7 +226,18 @@ ReoResult Reorganisation::run(const ReoSteps& steps)
     // Packing, reindexing and the check read every page of the file; the everyday cache would
     // read most of them again from disk for every index.
     const LargeCache cache(c, 262144);
-    if (c.inTransaction() || !c.execScript(QStringLiteral("BEGIN EXCLUSIVE"))) {
+    // The lock stays from the first step through the compacting after the commit: nobody can
+    // write between them. Normal locking again once the run ends, in any way.
+    struct HeldLock {
+        SqliteConnection& c;
+        ~HeldLock()
+        {
+            c.execScript(QStringLiteral("PRAGMA main.locking_mode = NORMAL"));
+            c.scalar(QStringLiteral("SELECT count(*) FROM main.sqlite_master"));  // lets go of the lock
+        }
+    } held{c};
+    if (c.inTransaction() || !c.execScript(QStringLiteral("PRAGMA main.locking_mode = EXCLUSIVE"))
+        || !c.execScript(QStringLiteral("BEGIN EXCLUSIVE"))) {
         r.refusal = QStringLiteral("Die Datenbank kann nicht für die Reorganisation gesperrt werden, weil ein anderes Programm sie gerade "
                                    "verwendet. Bitte beenden Sie es und versuchen Sie es dann noch einmal.");
         if (c.lastError() != lockedMessage())
@@ -231,6 +249,7 @@ ReoResult Reorganisation::run(const ReoSteps& steps)
     if (steps.container) {
         tell(QStringLiteral("Datenbankcontainer wird reorganisiert!"));
         r.findings = validate(&damaged);
+        r.checked = true;
     }
     bool packed = false;
     if (steps.tables && damaged) {

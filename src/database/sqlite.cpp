@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QDate>
 #include <cstdio>
+#include <cctype>
+#include <cstring>
+#include <strings.h>
 
 namespace talvika {
 
@@ -238,6 +241,12 @@ QString Statement::text(int i) const
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)) : QString();
 }
 
+QByteArray Statement::bytes(int i) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return p ? QByteArray(p, sqlite3_column_bytes(m_stmt, i)) : QByteArray();
+}
+
 bool Statement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
 
 SqliteConnection::~SqliteConnection() { close(); }
@@ -300,7 +309,35 @@ bool SqliteConnection::open(const QString& path, bool create, int busyTimeoutMs)
     m_path = path;
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 0);
+    sqlite3_update_hook(m_db, &SqliteConnection::noteChange, this);
     return true;
+}
+
+void SqliteConnection::noteChange(void* self, int, const char*, const char* table, long long)
+{
+    // Called for every row written: the table of the last call is the likely one again.
+    auto* c = static_cast<SqliteConnection*>(self);
+    if (!c->m_lastTable || strcasecmp(c->m_lastTable->c_str(), table) != 0) {
+        std::string name(table);
+        for (char& ch : name)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        auto it = c->m_changes.try_emplace(std::move(name), 0).first;
+        c->m_lastTable = &it->first;
+        c->m_lastCount = &it->second;
+    }
+    ++*c->m_lastCount;
+}
+
+quint64 SqliteConnection::tableChanges(const QString& table) const
+{
+    auto it = m_changes.find(table.toUpper().toStdString());
+    return it == m_changes.end() ? 0 : it->second;
+}
+
+qint64 SqliteConnection::dataVersion()
+{
+    Statement st(*this, QStringLiteral("PRAGMA main.data_version"), true);
+    return st.step() ? st.int64(0) : -1;
 }
 
 void SqliteConnection::close()

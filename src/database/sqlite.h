@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -54,6 +56,7 @@ public:
     qint64 int64(int i) const;
     double real(int i) const;
     QString text(int i) const;
+    QByteArray bytes(int i) const;  // a text as its UTF-8 bytes, without decoding it
     bool isNull(int i) const;
 
 private:
@@ -88,6 +91,12 @@ public:
     void setLastError(const QString& e) { m_lastError = e; }
     bool inTransaction() const;
 
+    // How many row changes (insert, update, delete) the table has had through this connection,
+    // rolled back ones too; with dataVersion() a cursor tells its own writes from all others.
+    quint64 tableChanges(const QString& table) const;
+    // Changes whenever another connection (another workstation) has committed to the file.
+    qint64 dataVersion();
+
 private:
     friend class Statement;
     sqlite3_stmt* borrow(const QString& sql);
@@ -97,6 +106,10 @@ private:
         bool inUse = false;
     };
     QHash<QString, Cached> m_cache;
+    static void noteChange(void* self, int op, const char* database, const char* table, long long rowid);
+    std::unordered_map<std::string, quint64> m_changes;  // by table name; nodes stay where they are
+    const std::string* m_lastTable = nullptr;
+    quint64* m_lastCount = nullptr;
     sqlite3* m_db = nullptr;
     QString m_path;
     QString m_lastError;

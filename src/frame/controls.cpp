@@ -3,9 +3,13 @@
 #include "dialogs.h"
 #include "frmmain.h"
 #include "oapp.h"
+#include "textfunctions.h"
 #include "values.h"
 
+#include <QClipboard>
 #include <QDate>
+#include <QGuiApplication>
+#include <QToolTip>
 #include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
@@ -53,11 +57,15 @@ frmmain* formOf(const QWidget* w)
 
 bool enabledByStatus(const QWidget* w, int status, const QString& alias)
 {
+    return status >= 2 || (status == 1 && enabledByStatus(formOf(w), status, alias));
+}
+
+bool enabledByStatus(frmmain* f, int status, const QString& alias)
+{
     if (status >= 2)
         return true;
     if (status <= 0)
         return false;
-    frmmain* f = formOf(w);
     if (!f)
         return true;
     const QString a = alias.isEmpty() ? f->session().selectedAlias() : alias;
@@ -73,31 +81,52 @@ static QString shownText(const QVariant& v)
         return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
     if (v.typeId() == QMetaType::Double)
         return german().toString(v.toDouble(), 'f', 2);
-    return v.toString();
+    return displayText(v.toString());
 }
 
 // ---------------------------------------------------------------- Bound
 
-frmmain* Bound::form() const { return formOf(const_cast<Bound*>(this)->widget()); }
+frmmain* Bound::form() const
+{
+    // Found once: a control stays in its form. Until it is in one (a layout built before its
+    // window), it is looked for again.
+    if (!m_form)
+        m_form = formOf(const_cast<Bound*>(this)->widget());
+    return m_form;
+}
 
-static QStringList sourceParts(const QString& s) { return s.split(QLatin1Char('.')); }
+const Bound::Source& Bound::source() const
+{
+    if (m_source.text != ControlSource) {
+        m_source = {};
+        m_source.text = ControlSource;
+        const QStringList p = ControlSource.split(QLatin1Char('.'));
+        if (ControlSource.startsWith(QLatin1Char('='))) {
+            m_source.kind = Source::Computed;
+            m_source.field = ControlSource.mid(1);
+        } else if (ControlSource.startsWith(QLatin1String("goApp."), Qt::CaseInsensitive)) {
+            m_source.kind = p.size() == 3 ? Source::Application : Source::None;
+            m_source.alias = p.value(1);
+            m_source.field = p.value(2);
+        } else if (p.size() == 2) {
+            m_source.kind = Source::Field;
+            m_source.alias = p[0];
+            m_source.field = p[1].toUpper();
+        }
+    }
+    return m_source;
+}
 
 Cursor* Bound::sourceCursor() const
 {
-    if (ControlSource.startsWith(QLatin1Char('=')) || ControlSource.startsWith(QLatin1String("goApp."), Qt::CaseInsensitive))
+    const Source& src = source();
+    if (src.kind != Source::Field)
         return nullptr;
-    const QStringList p = sourceParts(ControlSource);
     frmmain* f = form();
-    if (p.size() != 2 || !f)
-        return nullptr;
-    return f->session().cursor(p[0]);
+    return f ? f->session().cursor(src.alias) : nullptr;
 }
 
-QString Bound::sourceField() const
-{
-    const QStringList p = sourceParts(ControlSource);
-    return p.size() == 2 ? p[1].toUpper() : QString();
-}
+QString Bound::sourceField() const { return source().kind == Source::Field ? source().field : QString(); }
 
 const FieldDef* Bound::sourceFieldDef() const
 {
@@ -138,18 +167,22 @@ QString Bound::caption() const
 
 QVariant Bound::sourceValue() const
 {
-    if (ControlSource.isEmpty())
-        return {};
-    if (ControlSource.startsWith(QLatin1Char('='))) {
+    const Source& src = source();
+    switch (src.kind) {
+    case Source::Computed: {
         frmmain* f = form();
-        return f ? f->computed(ControlSource.mid(1)) : QVariant();
+        return f ? f->computed(src.field) : QVariant();
     }
-    if (ControlSource.startsWith(QLatin1String("goApp."), Qt::CaseInsensitive)) {
-        const QStringList p = sourceParts(ControlSource);
-        return goApp && p.size() == 3 ? goApp->objectValue(p[1], p[2]) : QVariant();
+    case Source::Application:
+        return goApp ? goApp->objectValue(src.alias, src.field) : QVariant();
+    case Source::Field: {
+        Cursor* c = sourceCursor();
+        return c ? c->value(src.field) : QVariant();
     }
-    Cursor* c = sourceCursor();
-    return c ? c->value(sourceField()) : QVariant();
+    case Source::None:
+        break;
+    }
+    return {};
 }
 
 QString Bound::userMessage(const Cursor& c, const QString& message) const
@@ -186,12 +219,10 @@ bool Bound::store(const QVariant& value)
 void Bound::Refresh()
 {
     QWidget* w = widget();
-    QString alias = cAlias;
-    if (alias.isEmpty() && sourceCursor())
-        alias = sourceParts(ControlSource).value(0);
-    const bool bound = !ControlSource.isEmpty();
-    w->setEnabled(enabledByStatus(w, nEdStatus, alias));
-    if (bound) {
+    Cursor* c = sourceCursor();
+    const QString& alias = cAlias.isEmpty() && c ? source().alias : cAlias;
+    w->setEnabled(enabledByStatus(form(), nEdStatus, alias));
+    if (!ControlSource.isEmpty()) {
         m_refreshing = true;
         showValue(sourceValue());
         m_refreshing = false;
@@ -226,13 +257,8 @@ txt::txt(const QString& name, QWidget* parent) : QLineEdit(parent)
 
 void txt::Refresh()
 {
-    // Typing stops at the field's width, but a longer stored value is shown whole:
-    // cutting it on display would write the cut text back when the box is left.
-    setMaxLength(32767);
     Bound::Refresh();
-    const int w = fieldWidth();
-    setMaxLength(w > 0 ? std::max<int>(w, text().size()) : 32767);
-    if (nEdStatus < 0) {
+    if (nEdStatus < 0 && !isReadOnly()) {
         setReadOnly(true);
         setFocusPolicy(Qt::NoFocus);
     }
@@ -339,7 +365,15 @@ void txt::showValue(const QVariant& v)
     if (refused() && currentRecord() == m_refusedRecord)
         return;  // the refused text waits for its correction
     m_refusedText.clear();
-    setText(m_shown);
+    // Typing stops at the field's width, but a longer stored value is shown whole: cutting it
+    // on display would write the cut text back when the box is left. The limit and the text
+    // are set only when they change (each of them resets the box).
+    const int width = fieldWidth();
+    const int limit = width > 0 ? std::max<int>(width, int(m_shown.size())) : 32767;
+    if (maxLength() != limit)
+        setMaxLength(limit);
+    if (text() != m_shown)
+        setText(m_shown);
 }
 
 qint64 txt::currentRecord() const
@@ -390,7 +424,32 @@ void txt::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    const int width = isReadOnly() ? 0 : fieldWidth();
+    if (width > 0 && e->matches(QKeySequence::Paste)) {
+        // What the paste brings and the room it finds, as QLineEdit counts them.
+        QString pasted = QGuiApplication::clipboard()->text();
+        pasted.remove(QLatin1Char('\r'));
+        pasted.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const qsizetype room = maxLength() - (text().size() - selectedText().size());
+        QLineEdit::keyPressEvent(e);
+        if (pasted.size() > room)
+            widthHint(QStringLiteral("höchstens %1 Zeichen: %2 Zeichen wurden nicht eingefügt").arg(width).arg(pasted.size() - std::max<qsizetype>(0, room)));
+        return;
+    }
+    const bool typing = !e->text().isEmpty() && e->text().at(0).isPrint() && !hasSelectedText();
+    if (width > 0 && typing && text().size() >= maxLength()) {
+        if (!m_widthHinted)
+            widthHint(QStringLiteral("höchstens %1 Zeichen").arg(width));
+        m_widthHinted = true;
+    }
     QLineEdit::keyPressEvent(e);
+}
+
+void txt::widthHint(const QString& hint)
+{
+    // Said where the user looks, and kept as the box's tooltip.
+    setToolTip(hint);
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), hint, this);
 }
 
 void txt::focusInEvent(QFocusEvent* e)
@@ -405,6 +464,7 @@ void txt::focusInEvent(QFocusEvent* e)
 
 void txt::focusOutEvent(QFocusEvent* e)
 {
+    m_widthHinted = false;
     setPalette(QPalette());
     QLineEdit::focusOutEvent(e);
     // Qt reports a finished edit only for text its validator accepts whole; what is typed is
@@ -429,7 +489,7 @@ edt::edt(const QString& name, QWidget* parent) : QPlainTextEdit(parent)
 
 void edt::showValue(const QVariant& v)
 {
-    m_shown = v.toString();
+    m_shown = displayText(v.toString());
     setPlainText(m_shown);
 }
 

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QButtonGroup>
+#include <QPointer>
 
 namespace talvika {
 
@@ -54,6 +55,17 @@ protected:
     int fieldWidth() const;         // text width of the bound field, 0 if none
     bool numberField() const;       // bound to a whole or decimal number
     bool m_refreshing = false;
+
+private:
+    struct Source {
+        enum Kind { None, Field, Computed, Application } kind = None;
+        QString text;   // the ControlSource this was read from
+        QString alias;  // table alias, or the application object's name
+        QString field;  // upper-case field, computed text's name, or the object's property
+    };
+    const Source& source() const;  // ControlSource read once, again only when it changes
+    mutable Source m_source;
+    mutable QPointer<frmmain> m_form;
 };
 
 // Colours stored as numbers hold red + 256 * green + 65536 * blue.
@@ -64,6 +76,7 @@ int vfpColorValue(const QColor& c);
 frmmain* formOf(const QWidget* w);
 // Enabled state by edit status, alias and the form's data session.
 bool enabledByStatus(const QWidget* w, int status, const QString& alias);
+bool enabledByStatus(frmmain* form, int status, const QString& alias);
 
 class lbl : public QLabel, public Bound {
     Q_OBJECT
@@ -103,6 +116,8 @@ protected:
 private:
     qint64 currentRecord() const;
     bool refusesKey(const QString& typed) const;
+    void widthHint(const QString& hint);
+    bool m_widthHinted = false;  // once per visit to the box
     int m_maskDigits = -1;
     int m_maskDecimals = 0;
     QString m_shown;

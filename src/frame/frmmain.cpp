@@ -290,6 +290,8 @@ void frmmain::setHeader(const QString& title, const QString& picture, int gradie
 
 void frmmain::ShowNet()
 {
+    if (m_net == 0)
+        storePending(StoreOccasion::ModalStep);
     if (m_net++ > 0)
         return;
     if (!m_netOverlay) {
@@ -306,8 +308,11 @@ void frmmain::HideNet()
 {
     if (m_net == 0)
         return;
-    if (--m_net == 0 && m_netOverlay)
-        m_netOverlay->hide();
+    if (--m_net == 0) {
+        if (m_netOverlay)
+            m_netOverlay->hide();
+        storePending(StoreOccasion::ModalStep);
+    }
 }
 
 void frmmain::ShowWait(const QString& text)
@@ -398,6 +403,42 @@ bool frmmain::storeChanges()
     return false;
 }
 
+bool frmmain::storePending(StoreOccasion occasion)
+{
+    if (!ownsSession() || m_storing || m_released)
+        return true;
+    m_storing = true;
+    // What is being typed goes into the buffer as it stands; the box keeps its text and caret.
+    bool ok = flushEdits();
+    CommitResult r;
+    if (ok && m_session->hasChanges())
+        r = m_session->commitAll();
+    m_storing = false;
+    if (!ok)
+        return false;  // the box said why
+    if (r.ok) {
+        m_reported.clear();
+        return true;
+    }
+    // Leaving the window again with the same failure says nothing new.
+    const QString text = r.message();
+    if (occasion == StoreOccasion::Deactivated && text == m_reported)
+        return false;
+    m_reported = occasion == StoreOccasion::Deactivated ? text : QString();
+    m_storing = true;
+    Dialogs::warning(this, goApp ? goApp->oVar.cProgName : QStringLiteral("Info"), text);
+    m_storing = false;
+    return false;
+}
+
+void frmmain::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    // A window left for another application or window; not for its own modal steps.
+    if (e->type() == QEvent::ActivationChange && !isActiveWindow() && m_net == 0 && !QApplication::activeModalWidget() && isVisible())
+        storePending(StoreOccasion::Deactivated);
+}
+
 bool frmmain::canClose()
 {
     if (m_released)
@@ -439,6 +480,11 @@ QMdiSubWindow* frmmain::showIn(QMdiArea* area)
     sub->setWindowIcon(pictureIcon(QStringLiteral("norlith.ico")));
     area->addSubWindow(sub);
     m_sub = sub;
+    // Another window of the area taken: what this one buffered is stored.
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+        if ((before & Qt::WindowActive) && !(now & Qt::WindowActive) && m_net == 0 && !QApplication::activeModalWidget())
+            storePending(StoreOccasion::Deactivated);
+    });
     m_pos = std::make_unique<zvpos>(sub, objectName());
     Init();
     Refresh();

@@ -62,7 +62,9 @@ public:
     virtual void Copy() {}
     virtual void Execute() {}
 
-    // Around every modal step; depth-counted, so nested steps are fine.
+    // Around every modal step; depth-counted, so nested steps are fine. The outermost pair
+    // stores buffered edits on both sides: before the step, and after it the edits its window
+    // made in this form's tables.
     void ShowNet();
     void HideNet();
     int netDepth() const { return m_net; }
@@ -92,6 +94,13 @@ public:
     bool Release();
     // Stores buffered edits without closing; false after telling the user why.
     bool storeChanges();
+    // Why buffered edits are stored while the work goes on.
+    enum class StoreOccasion { PageChange, ModalStep, Deactivated };
+    // Stores buffered edits of the form's own session on the way (a page turned, a modal step,
+    // the window left): the controls are not refreshed and the caret stays where it is. A
+    // failure is reported once, as a conflict is on closing, and the edits stay in the buffer;
+    // false then. Forms sharing another form's session leave the store to that form.
+    bool storePending(StoreOccasion occasion);
     // What is being typed reaches the cursors' buffers (not the tables).
     bool flushEdits();  // false while a box holds a refused value
 
@@ -112,6 +121,8 @@ Q_SIGNALS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
+    // Leaving the window stores buffered edits.
+    void changeEvent(QEvent* e) override;
     // The first showing sets the tab order to reading order, and makes every box select the
     // name a new record starts with (newRecordName()) when it gets the focus, so that what
     // is typed replaces it.
@@ -143,6 +154,8 @@ private:
     bool m_placed = false;
     bool m_tabOrdered = false;
     bool m_savePosition = true;
+    bool m_storing = false;
+    QString m_reported;  // the last failure a store on leaving the window reported
     QHash<QString, std::function<QVariant()>> m_computed;
     QPointer<QDialog> m_dialog;
     QPointer<QMdiSubWindow> m_sub;

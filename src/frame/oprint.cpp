@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
@@ -35,9 +36,11 @@ QHash<QString, ReportFactory>& registry()
     return r;
 }
 
+} // namespace
+
 // The run's preview: the whole document as it will print; "Drucken" prints it to the run's
 // target without asking again, closing the window cancels the run.
-bool showPreviewWindow(QPrinter& printer, const QString& where, const std::function<void(QPrinter*)>& paintAll)
+bool PrintRequest::previewWindow(QPrinter& printer, const QString& where, const std::function<void(QPrinter*)>& paintAll)
 {
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner && goApp && goApp->oPrint)
@@ -57,6 +60,9 @@ bool showPreviewWindow(QPrinter& printer, const QString& where, const std::funct
     for (QPushButton* b : {smaller, larger, whole, cancel})
         b->setAutoDefault(false);
     print->setDefault(true);
+    smaller->setShortcut(QKeySequence::ZoomOut);
+    larger->setShortcut(QKeySequence::ZoomIn);
+    print->setShortcut(QKeySequence::Print);
     bar->addWidget(info, 1);
     for (QPushButton* b : {smaller, larger, whole, print, cancel})
         bar->addWidget(b);
@@ -78,6 +84,8 @@ bool showPreviewWindow(QPrinter& printer, const QString& where, const std::funct
     });
     return d.exec() == QDialog::Accepted;
 }
+
+namespace {
 
 // Paints every piece as often as its copies say, in order, on an already set-up printer.
 bool paintPieces(QPrinter& printer, const std::vector<PrintPiece>& pieces, const QString& where, QString* error)
@@ -139,7 +147,7 @@ void ReportRegistry::add(const QString& name, ReportFactory factory) { registry(
 ReportFactory ReportRegistry::find(const QString& name) { return registry().value(name.toUpper()); }
 QStringList ReportRegistry::names() { return registry().keys(); }
 
-std::function<bool(QPrinter&, const QString&, const std::function<void(QPrinter*)>&)> PrintRequest::previewer = showPreviewWindow;
+std::function<bool(QPrinter&, const QString&, const std::function<void(QPrinter*)>&)> PrintRequest::previewer = PrintRequest::previewWindow;
 std::function<void(frmDrucken&)> PrintRequest::dialogShown;
 std::function<void(PrintRequest&)> PrintRequest::requested;
 

@@ -102,6 +102,8 @@ public:
     // Empty when the user cancelled.
     QString askPdfFile(QWidget* owner) const;
 
+    // The program's preview window of a run (the previewer unless a test replaced it).
+    static bool previewWindow(QPrinter& printer, const QString& where, const std::function<void(QPrinter*)>& paintAll);
     // Replaceable for tests: shows the preview of a run, painted through paintAll; true when
     // the user printed from it, false when it was closed without printing.
     static std::function<bool(QPrinter& printer, const QString& where, const std::function<void(QPrinter*)>& paintAll)> previewer;

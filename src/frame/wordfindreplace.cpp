@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
-#include <QStandardPaths>
 
 namespace talvika {
 

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 
 namespace talvika {
 
@@ -130,6 +131,52 @@ void positionOn(Cursor* c, const QVariant& key, const QString& tag)
         return;
     if (key.toInt() == 0 || !c->seek(key.toInt(), tag))
         c->goEof();
+}
+
+// The warning border over a box whose value is wider than the box shows.
+class CutMark : public QWidget {
+public:
+    explicit CutMark(QWidget* box) : QWidget(box)
+    {
+        setObjectName(QStringLiteral("cutMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(QColor(200, 60, 0), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
+// A value the box cannot show whole gets the warning border and the whole value as its
+// tooltip; the property "valueCut" says so.
+void markCut(QLineEdit* box)
+{
+    const int frame = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
+    const QMargins margins = box->textMargins();
+    const int room = box->contentsRect().width() - 2 * frame - margins.left() - margins.right() - 4;
+    const QString text = box->text();
+    // No glyph is narrower than a pixel: a longer text is not measured.
+    const bool cut = !text.isEmpty() && (text.size() > room || box->fontMetrics().horizontalAdvance(text) > room);
+    auto* mark = box->findChild<CutMark*>(QString(), Qt::FindDirectChildrenOnly);
+    if (box->property("valueCut").toBool() == cut && (!cut || (mark && mark->size() == box->size())) &&
+        (!cut || box->toolTip() == text))
+        return;
+    box->setProperty("valueCut", cut);
+    box->setToolTip(cut ? text : QString());
+    if (cut) {
+        if (!mark)
+            mark = new CutMark(box);
+        mark->setGeometry(box->rect());
+        mark->raise();
+        mark->show();
+    } else if (mark) {
+        mark->hide();
+    }
 }
 
 } // namespace
@@ -277,6 +324,8 @@ void LayoutView::build()
                 box->setNumberMask(m.inputMask);
         if (inner && m.isBound())
             bindSync(m, inner->widget());
+        if (auto* box = inner ? qobject_cast<txt*>(inner->widget()) : nullptr)
+            connect(box, &QLineEdit::textChanged, this, [box] { markCut(box); });
         if (m.kind == MemberKind::Chkmitstring && inner) {
             const QString mirror = m.mirrorField;
             connect(qobject_cast<chk*>(inner->widget()), &QCheckBox::clicked, this, [this, mirror](bool on) {
@@ -287,6 +336,7 @@ void LayoutView::build()
             });
         }
     }
+    connectTwins();
     for (const Member& m : std::as_const(m_layout.members))
         if (m.bindingTable() == QLatin1String("INST"))
             m_bindsInstaller = true;
@@ -305,28 +355,43 @@ void LayoutView::build()
 
 void LayoutView::bindSync(const Member& m, QWidget* w)
 {
-    auto* b = dynamic_cast<Bound*>(w);
-    if (!b)
-        return;
-    const QString key = m.binding.toUpper();
-    m_bySource[key] << b;
-    if (m_bySource[key].size() == 1 && !m.isCheck()) {
-        // Only a twin needs telling; connect once per control below.
+    if (auto* b = dynamic_cast<Bound*>(w))
+        m_bySource[m.binding.toUpper()] << b;
+}
+
+void LayoutView::connectTwins()
+{
+    // Only a field shown by more than one control needs its other controls told of an edit.
+    bool anyTwins = false;
+    for (auto it = m_bySource.cbegin(); it != m_bySource.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        anyTwins = true;
+        const QString key = it.key();
+        for (Bound* b : it.value()) {
+            QWidget* w = b->widget();
+            if (auto* t = qobject_cast<txt*>(w))
+                connect(t, &QLineEdit::editingFinished, this, [this, key, b] { syncSource(key, b); });
+            else if (auto* c = qobject_cast<cbo*>(w))
+                connect(c, &QComboBox::activated, this, [this, key, b] { syncSource(key, b); });
+            else if (auto* o = qobject_cast<opg*>(w))
+                for (MyOption* button : o->buttons())
+                    connect(button, &QRadioButton::clicked, this, [this, key, b] { syncSource(key, b); });
+        }
     }
-    if (auto* t = qobject_cast<txt*>(w))
-        connect(t, &QLineEdit::editingFinished, this, [this, key, b] { syncSource(key, b); });
-    else if (auto* c = qobject_cast<chk*>(w))
-        connect(c, &QCheckBox::clicked, this, [this, key, b] {
-            // A tick may have cleared its group: every shared check box reads again.
-            for (auto it = m_bySource.cbegin(); it != m_bySource.cend(); ++it)
-                if (it.value().size() > 1)
-                    syncSource(it.key(), it.key() == key ? b : nullptr);
-        });
-    else if (auto* c = qobject_cast<cbo*>(w))
-        connect(c, &QComboBox::activated, this, [this, key, b] { syncSource(key, b); });
-    else if (auto* o = qobject_cast<opg*>(w))
-        for (MyOption* button : o->buttons())
-            connect(button, &QRadioButton::clicked, this, [this, key, b] { syncSource(key, b); });
+    if (!anyTwins)
+        return;
+    // A tick may have cleared its group: every shared check box reads again.
+    for (auto it = m_bySource.cbegin(); it != m_bySource.cend(); ++it)
+        for (Bound* b : it.value())
+            if (auto* c = qobject_cast<chk*>(b->widget()); c && (c->nGruppenNr != 0 || it.value().size() > 1)) {
+                const QString key = it.key();
+                connect(c, &QCheckBox::clicked, this, [this, key, b] {
+                    for (auto twins = m_bySource.cbegin(); twins != m_bySource.cend(); ++twins)
+                        if (twins.value().size() > 1)
+                            syncSource(twins.key(), twins.key() == key ? b : nullptr);
+                });
+            }
 }
 
 bool LayoutView::eventFilter(QObject* watched, QEvent* event)
@@ -442,6 +507,8 @@ void LayoutView::placeMembers()
     const double mm = pixelsPerMm();
     const double fontScale = m_zoom / 100.0;
     auto px = [mm](const QRectF& r) { return QRectF(r.left() * mm, r.top() * mm, r.width() * mm, r.height() * mm).toRect(); };
+    // A layout uses a handful of sizes: one font each.
+    QHash<QPair<int, bool>, QFont> fonts;
     for (const auto& [m, w] : m_members) {
         const QRectF onPage = m->at.rect.translated(0, pageTopMm(m->at.page));
         QRect g = px(onPage);
@@ -452,7 +519,11 @@ void LayoutView::placeMembers()
             g.setHeight(std::max(2, g.height() + 1));
         }
         w->setGeometry(g);
-        w->setFont(memberFont(*m, m_layout, fontScale));
+        const QPair<int, bool> fontKey(qRound((m->fontSize > 0 ? m->fontSize : m_layout.fontSize) * 100), m->bold);
+        auto font = fonts.constFind(fontKey);
+        if (font == fonts.cend())
+            font = fonts.insert(fontKey, memberFont(*m, m_layout, fontScale));
+        w->setFont(*font);
         if (auto* d = dynamic_cast<Drawn<lbl>*>(w))
             d->m_mm = mm;
         else if (auto* d = dynamic_cast<Drawn<shp>*>(w))
@@ -478,6 +549,10 @@ void LayoutView::placeMembers()
             for (int i = 0; i < rects.size() && i < o->buttons().size(); ++i)
                 o->buttons()[i]->setGeometry(inner(rects[i]));
         }
+        if (auto* t = qobject_cast<txtlbl*>(w))
+            markCut(t->Txt1);
+        else if (auto* box = qobject_cast<txt*>(w))
+            markCut(box);
     }
 }
 

@@ -72,6 +72,7 @@ private:
     void sizeToZoom();
     QWidget* create(const Member& m);
     void bindSync(const Member& m, QWidget* w);
+    void connectTwins();
     void syncSource(const QString& source, Bound* from);
     void applyMirrors(bool fromText);
     void applyTabOrder();

@@ -4,12 +4,12 @@
 #include "datasession.h"
 #include "engine.h"
 #include "render.h"
+#include "textfunctions.h"
 
 #include <QDate>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextLayout>
 
 namespace talvika {
 
@@ -19,36 +19,6 @@ struct Overflow {
     QString text;  // what did not fit
     int page = 0;
 };
-
-// Lays text out at a width; returns the lines' text ranges and the height of each.
-QList<QPair<int, int>> wrapLines(const QString& text, const QFont& font, double width, double* lineHeight)
-{
-    QList<QPair<int, int>> lines;
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    int offset = 0;
-    for (const QString& para : paragraphs) {
-        QTextLayout tl(para, font);
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        tl.setTextOption(opt);
-        tl.beginLayout();
-        bool any = false;
-        while (true) {
-            QTextLine line = tl.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            *lineHeight = line.height();
-            lines << qMakePair(offset + line.textStart(), line.textLength());
-            any = true;
-        }
-        tl.endLayout();
-        if (!any)
-            lines << qMakePair(offset, 0);
-        offset += para.size() + 1;
-    }
-    return lines;
-}
 
 class LayoutPainter {
 public:
@@ -67,7 +37,7 @@ public:
             return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
         if (v.typeId() == QMetaType::Double)
             return QLocale(QLocale::German, QLocale::Germany).toString(v.toDouble(), 'f', 2);
-        return v.toString();
+        return displayText(v.toString());
     }
 
     bool ticked(const Member& m) const
@@ -93,18 +63,20 @@ public:
         m_p.drawRect(px(r));
     }
 
-    // One line of text inside a box; a text wider than the box gets a smaller font, never cut.
+    // A value inside its box: smaller down to 6 pt and wrapped where the box has the height;
+    // what still does not fit ends in "…", never silently cut.
     void value(const Member& m, const QRectF& r, const QString& text)
     {
         if (text.isEmpty())
             return;
-        QFont f = memberFont(m, m_l);
-        const QRectF inner = px(r).adjusted(0.8 * m_mm, 0, -0.5 * m_mm, 0);
-        while (f.pointSizeF() > 4.0 && QFontMetricsF(f, m_p.device()).horizontalAdvance(text) > inner.width())
-            f.setPointSizeF(f.pointSizeF() - 0.5);
-        m_p.setFont(f);
+        const QRectF area = px(valueArea(r));
+        const ValueFit fit = fitValue(text, memberFont(m, m_l), area, m_p.device());
+        m_p.setFont(fit.font);
         m_p.setPen(Qt::black);
-        m_p.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, text);
+        const double top = area.center().y() - fit.lineHeight * fit.lines.size() / 2;
+        for (int i = 0; i < fit.lines.size(); ++i)
+            m_p.drawText(QRectF(area.left(), top + i * fit.lineHeight, area.width(), fit.lineHeight),
+                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, fit.lines[i]);
     }
 
     void memo(const Member& m, const QRectF& r, int page)
@@ -159,8 +131,8 @@ public:
             const int chosen = m_v.value(m.binding).toInt();
             const QList<QRectF> rects = optionRects(m);
             for (int i = 0; i < rects.size(); ++i) {
-                const double side = std::min(3.2, rects[i].height());
-                const QRectF dot(rects[i].left(), rects[i].center().y() - side / 2, side, side);
+                const QRectF dot = optionDot(rects[i]);
+                const double side = dot.width();
                 m_p.setPen(QPen(Qt::black, 0.2 * m_mm));
                 m_p.setBrush(Qt::white);
                 m_p.drawEllipse(px(dot));
@@ -170,7 +142,7 @@ public:
                 }
                 Member label = m;
                 label.caption = m.options[i];
-                caption(label, rects[i].adjusted(side + 1, 0, 0, 0));
+                caption(label, optionCaptionRect(rects[i]));
             }
             break;
         }

@@ -88,6 +88,8 @@ frmProjekte::frmProjekte(const QVariantList& params, QWidget* parent) : RecordFo
     pages[3]->onActivate = [this](MyPage*) { activatePage4(); };
     pages[6]->onActivate = [this](MyPage* page) { activatePage7(page); };
     connect(pgfMain, &QTabWidget::currentChanged, this, [this](int i) {
+        if (pgfMain->currentIndex() != i)
+            return;  // the page was kept: what was typed there could not be stored
         // Item edits reach KVWERT when page 4 is left; the next entry queries the view anew.
         if (m_lastPage == 3 && i != 3)
             storeItems();

@@ -56,7 +56,21 @@ bool frmProjekte::NewProject(const QVariant& toRecord, int tnKdNr, bool forCusto
             values.insert(QStringLiteral("OBJEKTORT"), kunde.value(QStringLiteral("ORT")));
         }
     }
-    if (!appendRecord(values)) {
+    // Both keys in one durable step, before anything is appended.
+    int pjKey = 0, fmKey = 0;
+    {
+        WriteTransaction keys(session().database().connection());
+        pjKey = keys.isActive() ? goApp->NeueNr(QStringLiteral("PJ"), QStringLiteral("RECNO")) : 0;
+        fmKey = pjKey != 0 ? goApp->NeueNr(QStringLiteral("FM"), QStringLiteral("RECNO")) : 0;
+        if (fmKey == 0 || !keys.commit()) {
+            const QString error = fmKey == 0 && keys.error().isEmpty()
+                ? goApp->lastError()
+                : QStringLiteral("Es kann keine neue Nummer vergeben werden: %1").arg(keys.error());
+            Dialogs::warning(this, QStringLiteral("Info"), error);
+            return false;
+        }
+    }
+    if (!appendRecord(values, pjKey)) {
         if (p->rowHasChanges() && p->recno() < 0)
             p->revert();
         return false;
@@ -65,13 +79,12 @@ bool frmProjekte::NewProject(const QVariant& toRecord, int tnKdNr, bool forCusto
     // The key came after the move: FM follows the new project now, not in the middle of a later store.
     followProject();
     Cursor* fm = session().cursor(QStringLiteral("FM"));
-    const int fmKey = goApp->NeueNr(QStringLiteral("FM"), QStringLiteral("RECNO"));
     QVariantMap main{{QStringLiteral("RECNO"), fmKey}, {QStringLiteral("FM_TYP"), 1}, {QStringLiteral("PJ_KNUEPF"), key}};
     if (const qint64 inst = onlyInstaller(session().database()))
         main.insert(QStringLiteral("IN_KNUEPF"), inst);
-    if (fmKey == 0 || !fm->appendBlank() || !fm->replaceAll(main)) {
+    if (!fm->appendBlank() || !fm->replaceAll(main)) {
         // A project without its main form record is no project: take both back.
-        const QString error = fmKey == 0 ? goApp->lastError() : fm->lastError();
+        const QString error = fm->lastError();
         if (fm->rowHasChanges() && fm->recno() < 0)
             fm->revert();
         p->revert();
@@ -119,6 +132,9 @@ bool frmProjekte::copyProject()
         error = QStringLiteral("Das Projekt %1 ist nicht mehr vorhanden.").arg(source);
     qint64 copyKey = 0;
     if (error.isEmpty()) {
+        // The project cursor counts the copy as its own write, so that it places the copy
+        // without reading every project's key again.
+        const Cursor::OwnWrites own(*p);
         // All or nothing: keys, project, forms and items in one transaction.
         WriteTransaction tx(db.connection());
         auto fail = [&error](const QString& e) {
@@ -176,8 +192,7 @@ bool frmProjekte::copyProject()
         Dialogs::warning(this, QStringLiteral("Info"), QStringLiteral("Das Projekt wurde nicht kopiert.\n") + error);
         return false;
     }
-    // Moving to the copy re-reads its FM and KVWERT rows.
-    p->refresh();
+    // Moving to the copy re-reads its FM and KVWERT rows; the copy joins the rows at its place.
     p->seek(copyKey, QStringLiteral("RECNO"));
     afterNew();
     return true;

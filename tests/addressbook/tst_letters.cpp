@@ -8,6 +8,7 @@
 #include "mailmerge.h"
 #include "officefiles.h"
 #include "officereader.h"
+#include "pdftext.h"
 #include "testapp.h"
 
 #include <QApplication>
@@ -113,6 +114,17 @@ QString simpleField(const QString& code)
 
 } // namespace
 
+namespace {
+// LibreOffice on the program's own way (a profile of this test's run, a time limit); false
+// with the reason as the test's message.
+bool convert(const QString& file, const QString& to, const QString& folder, QString* why)
+{
+    const OfficeFiles::ProgramRun r = OfficeFiles::office({"--convert-to", to, "--outdir", folder, file}, 180000);
+    *why = r.message();
+    return r.ok;
+}
+} // namespace
+
 class TestLetters : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -137,11 +149,13 @@ private Q_SLOTS:
     void wordFailuresEndTheRun_data();
     void wordFailuresEndTheRun();
     void oldWordTemplateNeedsAConverter();
-    void notStoredRecordIsRefused();
+    void newRecordIsStoredForItsLetter();
     void wordButtonsOpenTheLetterForm_data();
     void wordButtonsOpenTheLetterForm();
     void privateFolderIsOwnAndRemovedLater();
-    void documentOpensInLibreOffice();
+    void oldWordTemplatesAreConvertedByLibreOffice_data();
+    void oldWordTemplatesAreConvertedByLibreOffice();
+    void lettersReadBackInLibreOffice();
 };
 
 void TestLetters::addressBlock_data()
@@ -457,6 +471,20 @@ void TestLetters::sheetPathIsCheckedBeforeWriting()
                                            + " ist nicht vorhanden. Bitte wählen Sie einen vorhandenen Ordner für die Excel-Tabelle."});
     QVERIFY(f.isVisible());
     QVERIFY(!QFileInfo::exists(missing));
+    // a table without a stored address writes nothing
+    {
+        Dialogs::clear();
+        Opener empty("INST");
+        cusWord all = letterRequest(LetterFor::Installer);
+        all.nID = 0;
+        frmSerienbrief g(all, &empty.session);
+        g.show();
+        g.txtExcel->setText(chosen + "-leer.xlsx");
+        QTest::mouseClick(g.cmdAusfuehren, Qt::LeftButton);
+        QCOMPARE(Dialogs::shown(), QStringList{"Info: Die Tabelle enthält keine Anschrift."});
+        QVERIFY(g.isVisible());
+        QVERIFY(!QFileInfo::exists(chosen + "-leer.xlsx"));
+    }
     // the chosen name then works
     Dialogs::clear();
     f.txtExcel->setText(chosen + ".xlsx");
@@ -630,6 +658,17 @@ void TestLetters::everySectionHasItsOwnHeaderAndFooter()
     }
     QCOMPARE(headers, (QStringList{"Müller", "Graß", "Kühn"}));
     QCOMPARE(footers, (QStringList{"Ort: Dresden", "Ort: Leipzig", "Ort: Pirna"}));
+
+    // a word processor shows each addressee's page with its own header and footer
+    if (OfficeFiles::officeProgram().isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs it)");
+    QString why;
+    QVERIFY2(convert(dir.filePath("merged.docx"), "pdf", dir.path(), &why), qPrintable(why));
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = talvika::test::pdfText(dir.filePath("merged.pdf"), page).simplified();
+        const QString want = rows[page - 1][0] + " " + rows[page - 1][0] + " Ort: " + rows[page - 1][1];  // header, body, footer
+        QCOMPARE(text, want);
+    }
 }
 
 void TestLetters::letterNamesKeepTheirCharacters_data()
@@ -772,16 +811,22 @@ void TestLetters::oldWordTemplateNeedsAConverter()
     cusWord request = letterRequest(LetterFor::Customer);
     request.nID = key;
     const auto saved = frmSerienbrief::converter;
-    frmSerienbrief::converter = nullptr;  // no LibreOffice
-    {
+    const auto office = OfficeFiles::officeProgram;
+    OfficeFiles::officeProgram = [] { return QString(); };  // no LibreOffice on this machine
+    for (const bool any : {true, false}) {
+        if (!any)
+            frmSerienbrief::converter = nullptr;  // no converter at all
+        Dialogs::clear();
         frmSerienbrief f(request, &o.session);
         f.show();
         f.txtSerienbrief->setText(doc);
         QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
         QCOMPARE(Dialogs::shown().size(), 1);
         QVERIFY(Dialogs::shown().first().contains("nur Word-Dokumente im Format .docx"));
+        QVERIFY(Dialogs::shown().first().contains("oder installieren Sie LibreOffice"));
         QVERIFY(f.isVisible());
     }
+    OfficeFiles::officeProgram = office;
     // with a converter the converted copy is merged
     Dialogs::clear();
     const QString converted = writeTemplate(QDir(a.files.path()).filePath("konvertiert.docx"),
@@ -797,7 +842,7 @@ void TestLetters::oldWordTemplateNeedsAConverter()
     QVERIFY(QFileInfo(g.lastDocument).fileName().startsWith("Serienbrief alt"));
 }
 
-void TestLetters::notStoredRecordIsRefused()
+void TestLetters::newRecordIsStoredForItsLetter()
 {
     App a;
     frmKunden f;
@@ -807,15 +852,16 @@ void TestLetters::notStoredRecordIsRefused()
     f.New();
     f.Refresh();
     QVERIFY(f.txtNachname->Cmd1->isEnabled());
+    // The modal step stores the new record first, so its letter has it.
     bool seen = false;
     whenLetterForm([](frmSerienbrief*) {}, &seen);
     QTest::mouseClick(f.txtNachname->Cmd1, Qt::LeftButton);
     QTest::qWait(100);
-    QVERIFY(!seen);
-    QCOMPARE(Dialogs::shown().size(), 1);
-    QVERIFY(Dialogs::shown().first().contains("noch nicht gespeichert"));
+    QVERIFY(seen);
+    QCOMPARE(Dialogs::shown(), QStringList());
     QCOMPARE(f.netDepth(), 0);
-    QVERIFY(QDir(a.letters()).entryList(QDir::Files).isEmpty());
+    QVERIFY(!f.session().hasChanges());
+    QVERIFY(f.table()->recno() > 0);
 }
 
 void TestLetters::wordButtonsOpenTheLetterForm_data()
@@ -903,24 +949,71 @@ void TestLetters::privateFolderIsOwnAndRemovedLater()
     QVERIFY(QFileInfo::exists(other));
 }
 
-void TestLetters::documentOpensInLibreOffice()
+
+void TestLetters::oldWordTemplatesAreConvertedByLibreOffice_data()
 {
-    const QString office = QStandardPaths::findExecutable("soffice");
-    if (office.isEmpty())
-        QSKIP("LibreOffice is not installed");
-    App a;
-    const int key = a.add("KV", {{"VORNAME", "Jörg"}, {"NACHNAME", "Müller"}, {"PLZ_ORT", "01067"}, {"ORT", "Dresden"}});
-    Opener o("KV");
-    cusWord request = letterRequest(LetterFor::Customer);
-    request.nID = key;
-    frmSerienbrief f(request, &o.session);
-    f.show();
+    QTest::addColumn<QString>("filter");  // LibreOffice's export filter for the template
+    QTest::addColumn<QString>("ext");
+    QTest::newRow("doc") << "doc:MS Word 97" << "doc";
+    QTest::newRow("dot") << "dot:MS Word 97 Vorlage" << "dot";
+}
+
+void TestLetters::oldWordTemplatesAreConvertedByLibreOffice()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, ext);
+    if (OfficeFiles::officeProgram().isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs it)");
+    CustomerLetter l({{"VORNAME", "Jörg"}, {"NACHNAME", "Müller"}, {"ORT", "Dresden"}});
+    const QDir dir(l.a.files.path());
+    const QString docx = writeTemplate(dir.filePath("Anschreiben.docx"), QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">Sehr geehrte Familie </w:t></w:r>")
+                                                                          + simpleField(" MERGEFIELD NACHNAME ") + QStringLiteral("</w:p><w:p>")
+                                                                          + simpleField(" MERGEFIELD ORT ") + QStringLiteral("</w:p>"));
+    QVERIFY(!docx.isEmpty());
+    QVERIFY(QDir().mkpath(dir.filePath("alt")));
+    QString why;
+    QVERIFY2(convert(docx, filter, dir.filePath("alt"), &why), qPrintable(why));
+    const QString old = dir.filePath("alt/Anschreiben." + ext);
+    QVERIFY(QFileInfo::exists(old));
+    QVERIFY(frmSerienbrief::canConvert());
+    frmSerienbrief& f = *l.form;
+    f.txtSerienbrief->setText(old);
+    QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList());
+    const auto doc = readDocx(f.lastDocument);
+    QVERIFY2(doc.ok, qPrintable(doc.error));
+    const QString text = doc.paragraphs.join('\n');
+    QVERIFY2(text.contains("Sehr geehrte Familie Müller") && text.contains("Dresden"), qPrintable(text));
+    QVERIFY(!doc.documentXml.contains("MERGEFIELD"));
+    QVERIFY(QFileInfo(f.lastDocument).fileName().startsWith("Serienbrief Anschreiben"));
+}
+
+void TestLetters::lettersReadBackInLibreOffice()
+{
+    if (OfficeFiles::officeProgram().isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs it)");
+    CustomerLetter l({{"VORNAME", "Jörg"}, {"NACHNAME", "Müller"}, {"PLZ_ORT", "01067"}, {"ORT", "Dresden"}, {"GEBURTSTAG", QDate(1980, 5, 17)}});
+    frmSerienbrief& f = *l.form;
     f.chkWord->click();
     QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
-    QProcess p;
-    p.start(office, {"--headless", "--convert-to", "pdf", "--outdir", a.files.path(), f.lastDocument});
-    QVERIFY(p.waitForFinished(120000));
-    QVERIFY(QFileInfo::exists(QDir(a.files.path()).filePath(QFileInfo(f.lastDocument).completeBaseName() + ".pdf")));
+    const QString out = l.a.files.filePath("pdf");
+    QVERIFY(QDir().mkpath(out));
+    QString why;
+    QVERIFY2(convert(f.lastDocument, "pdf", out, &why), qPrintable(why));
+    const QString letter = talvika::test::pdfText(QDir(out).filePath(QFileInfo(f.lastDocument).completeBaseName() + ".pdf"));
+    QVERIFY2(letter.contains("Jörg Müller") && letter.contains("01067 Dresden"), qPrintable(letter));
+
+    // the sheet as a spreadsheet shows it: every date whole, not "###"
+    frmSerienbrief g(letterRequest(LetterFor::Customer), &l.o.session);
+    g.oParam1.nID = l.key;
+    g.show();
+    const QString sheet = l.a.files.filePath("liste.xlsx");
+    g.txtExcel->setText(sheet);
+    QTest::mouseClick(g.cmdAusfuehren, Qt::LeftButton);
+    QVERIFY2(convert(sheet, "pdf", out, &why), qPrintable(why));
+    const QString cells = talvika::test::pdfText(QDir(out).filePath("liste.pdf"));
+    QVERIFY2(cells.contains("17.05.1980") && cells.contains("GEBURTSTAG"), qPrintable(cells));
+    QVERIFY2(!cells.contains("###"), qPrintable(cells));
 }
 
 QTEST_MAIN(TestLetters)

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace talvika;
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void foreignValueInAView();
     void conflictNamesTheField_data();
     void conflictNamesTheField();
+    void staleEditFindsItsOwnRecord_data();
+    void staleEditFindsItsOwnRecord();
     void missingSortKeysFilledOnOpen();
     void damagedFileRefused_data();
     void damagedFileRefused();
@@ -228,6 +231,76 @@ void TestSharedFile::conflictNamesTheField()
     // nothing was overwritten
     QCOMPARE(tool.scalar(QStringLiteral("SELECT %1 IS %2 FROM main.%3").arg(field, after, table)).toInt(), 1);
     QVERIFY(c->hasChanges());
+}
+
+void TestSharedFile::staleEditFindsItsOwnRecord_data()
+{
+    QTest::addColumn<int>("buffering");
+    QTest::addColumn<QString>("edited");  // the customer whose name is edited
+    QTest::addColumn<QString>("meanwhile");  // what the other tool does to that customer after the pack
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QStringList>("said");  // parts of the message
+    const int table = int(Buffering::Table), none = int(Buffering::None);
+    QTest::newRow("buffered, own record renumbered") << table << "Cäsar" << "" << true << QStringList();
+    QTest::newRow("buffered, another record at its old place") << table << "Berta" << "" << true << QStringList();
+    QTest::newRow("buffered, own record changed") << table << "Berta" << "NACHNAME = 'Dort'" << false
+                                                  << QStringList{"NACHNAME: Ihre Eingabe „Neu“, dort gespeichert „Dort“", "noch vorhanden"};
+    QTest::newRow("buffered, own record marked") << table << "Berta" << "_DELETED = 1" << false << QStringList{"gelöscht"};
+    QTest::newRow("unbuffered, another record at its old place") << none << "Berta" << "" << true << QStringList();
+    QTest::newRow("unbuffered, own record changed") << none << "Berta" << "NACHNAME = 'Dort'" << false
+                                                    << QStringList{"NACHNAME: Ihre Eingabe „Neu“ wurde verworfen, dort gespeichert ist „Dort“.",
+                                                                   "Angezeigt wird wieder, was dort gespeichert ist."};
+    QTest::newRow("unbuffered, the same value stored meanwhile") << none << "Berta" << "NACHNAME = 'Neu', VORNAME = 'X'" << false
+                                                                 << QStringList{"NACHNAME: „Neu“ ist dort bereits gespeichert."};
+}
+
+void TestSharedFile::staleEditFindsItsOwnRecord()
+{
+    QFETCH(int, buffering);
+    QFETCH(QString, edited);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, stored);
+    QFETCH(QStringList, said);
+    TestDb t;
+    OtherTool tool(t);
+    {
+        DataSession s(t.db, CompareMode::Exact);
+        s.openTable("KV");
+        for (const char* name : {"Anton", "Berta", "Cäsar"})
+            QVERIFY(t.add(s, "KV", {{"NACHNAME", QString::fromUtf8(name)}}) > 0);
+    }
+    QVERIFY(tool.run("UPDATE main.KV SET _DELETED = 1 WHERE NACHNAME = 'Anton'"));
+    DataSession s(t.db, CompareMode::Exact);
+    Cursor* kv = s.openTable("KV", {}, Buffering(buffering));
+    QVERIFY(kv->locate([&](const RowRef& r) { return r.value("NACHNAME").toString() == edited; }));
+    QCOMPARE(kv->value("NACHNAME").toString(), edited);
+    // The pack as it leaves the table: marked rows gone, the others numbered 1..n again.
+    QVERIFY(tool.run("DELETE FROM main.KV WHERE _DELETED = 1;"
+                     "CREATE TEMP TABLE m AS SELECT _RECNO AS o, row_number() OVER (ORDER BY _RECNO) AS n FROM main.KV;"
+                     "UPDATE main.KV SET _RECNO = -_RECNO;"
+                     "UPDATE main.KV SET _RECNO = (SELECT n FROM m WHERE o = -main.KV._RECNO);"));
+    if (!meanwhile.isEmpty())
+        QVERIFY(tool.run(QStringLiteral("UPDATE main.KV SET %1 WHERE NACHNAME = '%2'").arg(meanwhile, edited)));
+    QString message;
+    bool ok = kv->replace("NACHNAME", "Neu");
+    if (!ok) {
+        message = kv->lastError();
+    } else if (buffering != int(Buffering::None)) {
+        const CommitResult r = kv->commit();
+        ok = r.ok;
+        message = r.message();
+    }
+    QCOMPARE(ok, stored);
+    for (const QString& part : said)
+        QVERIFY2(message.contains(part), qPrintable(message));
+    QVERIFY2(!message.contains("RECNO:"), qPrintable(message));  // never the values of another record
+    if (buffering == int(Buffering::None))
+        QVERIFY2(!message.contains("noch vorhanden"), qPrintable(message));
+    // Only the edited customer's record took the edit, and only when it was stored.
+    const QStringList others = QStringList{"Berta", "Cäsar"}.filter(QRegularExpression("^(?!" + edited + "$)"));
+    for (const QString& other : others)
+        QCOMPARE(tool.scalar(QStringLiteral("SELECT count(*) FROM main.KV WHERE NACHNAME = '%1'").arg(other)).toInt(), 1);
+    QCOMPARE(tool.scalar("SELECT count(*) FROM main.KV WHERE NACHNAME = 'Neu'").toInt(), stored || meanwhile.contains("'Neu'") ? 1 : 0);
 }
 
 void TestSharedFile::missingSortKeysFilledOnOpen()

@@ -2,6 +2,7 @@
 // and texts cut at their width.
 #include "testdb.h"
 #include "germankey.h"
+#include "textfunctions.h"
 #include "values.h"
 
 #include <QDate>
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void germanNumbers();
     void amountsRoundAsWritten_data();
     void amountsRoundAsWritten();
+    void displayTextDropsControls_data();
+    void displayTextDropsControls();
     void germanDates_data();
     void germanDates();
     void rangeMessagesWriteGermanNumbers_data();
@@ -120,6 +123,26 @@ void TestValues::amountsRoundAsWritten()
     QVERIFY2(normalizeValue(numeric(width, decimals), in, out, &error), qPrintable(error));
     QCOMPARE(exact(out.toDouble()), exact(stored));
     QVERIFY(!std::signbit(out.toDouble()) || stored != 0.0);
+}
+
+void TestValues::displayTextDropsControls_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "Hauptstraße 5" << "Hauptstraße 5";
+    QTest::newRow("bell and escape") << QString::fromUtf8("Haupt\x07stra\x1bße") << "Hauptstraße";
+    QTest::newRow("line breaks and tabs stay") << "eins\r\nzwei\tdrei" << "eins\r\nzwei\tdrei";
+    QTest::newRow("right-to-left override") << QString::fromUtf8("Ort \u202Egnilgnu\u202C") << "Ort gnilgnu";
+    QTest::newRow("isolates") << QString::fromUtf8("\u2067abc\u2069") << "abc";
+    QTest::newRow("C1 and DEL") << QString::fromUtf8("a\u0085b\x7f") << "ab";
+    QTest::newRow("Hebrew letters stay") << QString::fromUtf8("שלום") << QString::fromUtf8("שלום");
+}
+
+void TestValues::displayTextDropsControls()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(displayText(stored), shown);
 }
 
 void TestValues::germanDates_data()

@@ -318,6 +318,19 @@ void TestFrame::edStatus()
     if (withRecord)
         QCOMPARE(box->Txt1->text(), QString("Elektro Süd"));
     QCOMPARE(box->Txt1->maxLength(), 40);  // no more than the field holds
+    if (!withRecord)
+        return;
+    // A longer value another tool stored is shown whole, and refreshing keeps it whole.
+    QVERIFY(f.session().cursor("INST")->commit().ok);
+    const QString longer = QString(44, QLatin1Char('x')) + QStringLiteral("Ende");
+    QVERIFY(goApp->database().connection().exec("UPDATE main.INST SET NAME = ?", {longer}));
+    inst->refresh();
+    inst->goTop();
+    for (int round = 0; round < 2; ++round) {
+        f.Refresh();
+        QCOMPARE(box->Txt1->text(), longer);
+        QCOMPARE(box->Txt1->maxLength(), 48);
+    }
 }
 
 void TestFrame::buttonPictureAndCaptionPlacement()

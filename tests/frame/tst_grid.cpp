@@ -7,6 +7,7 @@
 #include "testapp.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -119,6 +120,7 @@ private Q_SLOTS:
     void comboOnANumberStoresTheNumber_data();
     void comboOnANumberStoresTheNumber();
     void refusedValueStaysUntilCorrected();
+    void fieldWidthIsToldWhenReached();
 
 private:
     bool m_translated = false;
@@ -514,6 +516,35 @@ void TestGrid::refusedValueStaysUntilCorrected()
     typeText(box, "1.2.27");
     QTest::keyClick(box, Qt::Key_Tab);
     QCOMPARE(kv->value("GEBURTSTAG").toDate(), QDate(2027, 2, 1));
+}
+
+void TestGrid::fieldWidthIsToldWhenReached()
+{
+    TestApp a;
+    frmmain f("frmInstTest");
+    Cursor* inst = f.session().openTable("INST");
+    inst->appendBlank();
+    auto* name = new txtlbl("txtName", "Name:", "INST.NAME", f.body());
+    f.bodyLayout()->addWidget(name);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.Refresh();
+    txt* box = name->Txt1;
+    box->setFocus();
+    typeText(box, QString(39, QLatin1Char('a')));
+    QCOMPARE(box->toolTip(), QString());  // room left: nothing to say
+    typeText(box, "bcd");
+    QCOMPARE(box->text(), QString(39, QLatin1Char('a')) + "b");
+    QCOMPARE(box->toolTip(), QString("höchstens 40 Zeichen"));
+    // A paste that is cut says how much was left out.
+    box->setToolTip({});
+    box->selectAll();
+    QGuiApplication::clipboard()->setText(QString(52, QLatin1Char('z')));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box->text(), QString(40, QLatin1Char('z')));
+    QCOMPARE(box->toolTip(), QString("höchstens 40 Zeichen: 12 Zeichen wurden nicht eingefügt"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(inst->value("NAME").toString(), QString(40, QLatin1Char('z')));
 }
 
 QTEST_MAIN(TestGrid)

@@ -178,6 +178,13 @@ void TestReo::packRemovesMarkedRowsKeepsKeysAndReportsOrphans()
     QCOMPARE(a.sql().scalar(QStringLiteral("SELECT \"_K_KOMBI\" FROM main.\"KV\"")).toString().left(7), QStringLiteral("AHNLICH"));
     QCOMPARE(a.sql().scalar(QStringLiteral("PRAGMA main.integrity_check")).toString(), QStringLiteral("ok"));
     QCOMPARE(Reorganisation(a.app->database()).validate(), QStringList());  // every index is back
+    QVERIFY2(msg.contains(QStringLiteral("Geprüft wurden der Aufbau der Datenbankdatei (Seiten, Datensätze und Indizes) und ob alle "
+                                         "Tabellen, Felder, Indizes und Ansichten vorhanden sind.")),
+             qPrintable(msg));
+    // the run let go of its lock: another workstation writes at once
+    SqliteConnection other;
+    QVERIFY(other.open(a.app->database().filePath(), false, 0));
+    QVERIFY2(other.execScript(QStringLiteral("BEGIN IMMEDIATE; DELETE FROM \"FORMPOS\"; COMMIT")), qPrintable(other.lastError()));
 }
 
 void TestReo::secondRunPacksNothing()
@@ -441,6 +448,7 @@ void TestReo::refusesWhenTheFileCannotBeLocked()
     QVERIFY(reader.execScript(QStringLiteral("BEGIN; SELECT count(*) FROM \"KV\";")));
     QVERIFY(a.run(true, true, false));
     reader.execScript(QStringLiteral("ROLLBACK"));
+    QVERIFY2(reader.execScript(QStringLiteral("BEGIN IMMEDIATE; DELETE FROM \"FORMPOS\"; COMMIT")), qPrintable(reader.lastError()));
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY2(Dialogs::shown().first().contains(QStringLiteral("kann nicht für die Reorganisation gesperrt werden")), qPrintable(Dialogs::shown().first()));
     QVERIFY2(!Dialogs::shown().first().contains(QStringLiteral("locked")), qPrintable(Dialogs::shown().first()));

@@ -514,7 +514,7 @@ void TestOperatorFormsB::printedFormsReadBack()
     QCOMPARE(r.pages, 2);
     const QString text = pageText(pdf, 1) + pageText(pdf, 2);
     for (const QString& value : typed)
-        QVERIFY2(text.contains(value), qPrintable(value));
+        QVERIFY2(pdfShows(text, value), qPrintable(value));
     QVERIFY(!text.contains(QStringLiteral("auswählen")));  // buttons are not printed
     if (!gridOperator)
         QVERIFY(!text.contains(QStringLiteral("Netze Süd GmbH")));

@@ -516,7 +516,7 @@ void TestOperatorFormsD::printedFormsReadBack()
     QCOMPARE(r.pages, 2);
     const QString text = pdfText(pdf);
     for (const QString& value : typed)
-        QVERIFY2(text.contains(value), qPrintable(value));
+        QVERIFY2(pdfShows(text, value), qPrintable(value));
     QVERIFY(!text.contains(QStringLiteral("auswählen")));  // buttons are not printed
     if (n == 29)
         QCOMPARE(text.count(QStringLiteral("W-MITTEL020")), 2);

@@ -664,7 +664,7 @@ void TestOperatorFormsE::printedFormsReadBack()
     QCOMPARE(r.pages, form(n)->pages);
     const QString text = pdfText(pdf);
     for (const QString& value : typed)
-        QVERIFY2(text.contains(value), qPrintable(value));
+        QVERIFY2(pdfShows(text, value), qPrintable(value));
     QVERIFY(!text.contains(QStringLiteral("auswählen")));  // buttons are not printed
     if (!gridOperator)
         QVERIFY(!text.contains(QStringLiteral("Netze Süd GmbH")));

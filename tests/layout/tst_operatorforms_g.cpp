@@ -564,7 +564,7 @@ void TestOperatorFormsG::printedFormsReadBack()
     for (int page = 1; page <= pages; ++page)
         text += pageText(pdf, page);
     for (const QString& value : typed)
-        QVERIFY2(text.contains(value), qPrintable(value));
+        QVERIFY2(pdfShows(text, value), qPrintable(value));
     QVERIFY(!text.contains(QStringLiteral("ausw")));  // buttons are not printed
     QVERIFY(!text.contains(QStringLiteral("Netze Süd GmbH")));  // no grid operator on these forms
     if (!customer)

@@ -8,6 +8,7 @@
 #include "pdftext.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QProcess>
@@ -16,6 +17,16 @@
 #include <vector>
 
 namespace talvika::test {
+
+// A report of the tests: one page with its text.
+class NamedReport : public ReportDocument {
+public:
+    explicit NamedReport(QString text) : m_text(std::move(text)) {}
+    void paint(QPainter& p, QPrinter&) override { p.drawText(QPointF(200, 200), m_text); }
+
+private:
+    QString m_text;
+};
 
 // The text of each page of a PDF, blanks folded.
 inline QStringList pdfPages(const QString& pdf)

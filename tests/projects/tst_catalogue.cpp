@@ -397,7 +397,8 @@ void TestCatalogue::printsTheChosenFormThroughThePrintService()
     values.insert("ID_INST", a.inst);
     const int id = a.form(a.pj, n, values);
     Page7 p(a.pj);
-    // A pending project edit is printed; the printout moves no record and stores nothing.
+    // A project edit not stored yet is stored before the modal step and printed; the printout
+    // moves no record.
     Cursor* pj = p.f.table();
     QVERIFY(pj->replace("GRUNDNAME", "Eigner-Vorabwert"));
     Cursor* inst = p.f.session().cursor("INST");
@@ -416,7 +417,8 @@ void TestCatalogue::printsTheChosenFormThroughThePrintService()
     QCOMPARE(p.f.session().selectedAlias(), QString("INDI"));
     QCOMPARE(p.f.session().cursor("INDI")->value("ID").toInt(), id);
     QCOMPARE(inst->value("IN_KNUEPF").toInt(), a.inst);
-    QVERIFY(pj->hasChanges());
+    QVERIFY(!pj->hasChanges());
+    QCOMPARE(a.scalar("SELECT GRUNDNAME FROM PJ WHERE RECNO = ?", {a.pj}).toString(), QString("Eigner-Vorabwert"));
     QCOMPARE(p.f.netDepth(), 0);
     QVERIFY(!p.f.lDoExecute);
     const QString text = pdfText(file + ".pdf");

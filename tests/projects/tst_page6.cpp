@@ -29,15 +29,7 @@ namespace {
 
 using talvika::test::pdfText;
 
-// A report of the tests: its name and the record it was made on.
-class NamedReport : public ReportDocument {
-public:
-    explicit NamedReport(QString text) : m_text(std::move(text)) {}
-    void paint(QPainter& p, QPrinter&) override { p.drawText(QPointF(200, 200), m_text); }
-
-private:
-    QString m_text;
-};
+using talvika::test::NamedReport;
 
 struct Page6App : talvika::test::ProjectApp {
     QTemporaryDir out;
@@ -445,11 +437,11 @@ void TestPage6::standardFormRecordIsStoredOnce()
         QCOMPARE(closer.header, QString("Anmeldung zum Netzanschluss (Strom)"));
         QCOMPARE(a.count("INDI", "ID_PROJ = ? AND ID_FORM = -2", {a.pj}), 1);
         QCOMPARE(a.scalar("SELECT ID_INST FROM INDI WHERE ID_PROJ = ? AND ID_FORM = -2", {a.pj}).toInt(), 0);
-        // The tick stays a pending entry of the main record.
+        // The tick is stored once the window is closed: the project form owns the record.
         QVERIFY(p.onMain(a.pj));
         QVERIFY(p.fm()->value("CHECKAN").toBool());
-        QVERIFY(p.fm()->hasChanges());
-        QCOMPARE(a.scalar("SELECT CHECKAN FROM FM WHERE PJ_KNUEPF = ? AND FM_TYP = 1", {a.pj}).toInt(), 0);
+        QVERIFY(!p.fm()->hasChanges());
+        QCOMPARE(a.scalar("SELECT CHECKAN FROM FM WHERE PJ_KNUEPF = ? AND FM_TYP = 1", {a.pj}).toInt(), 1);
         QCOMPARE(p.f.session().selectedAlias(), QString("PJ"));
         QCOMPARE(p.f.netDepth(), 0);
     }
@@ -890,10 +882,10 @@ void TestPage6::previewAndPaperFollowTheRun()
     QCOMPARE(a.previews, 1);
     const auto& seen = talvika::test::previewsSeen().front();
     QVERIFY(!seen.dialogOpen);
-    QVERIFY2(seen.where.contains(a.files.first()), qPrintable(seen.where));
     QCOMPARE(a.files.size(), 1);
     QCOMPARE(a.pages(), printed);
     QCOMPARE(seen.text, pdfText(a.files.first()));
+    QVERIFY2(seen.where.contains(a.files.first()), qPrintable(seen.where));
 }
 
 void TestPage6::aRunWithoutDialogFindsItsTarget_data()
@@ -929,12 +921,28 @@ void TestPage6::aRunWithoutDialogFindsItsTarget()
     a.mainRecord(a.pj, {{"CHECK16", true}, {"CHECK18", true}});
     a.sheet(a.pj, 1, {{"FM_FELD01", "Wert1"}});
     a.sheet(a.pj, 3, {{"FM_FELD01", "Wert3"}});
+    // The earlier job: into alt.pdf through the print service, or a file of that name.
     const QString earlier = a.out.filePath("alt.pdf");
-    {
+    if (lastChoice == PrintRequest::pdfTarget()) {
+        PrintRequest& r = *a.app->oPrint;
+        r.cReport = "ANMELDUNG_2007";
+        r.nKopien = 1;
+        r.nVorschau = 0;
+        r.lDialog = false;
+        r.lNoWait = false;
+        r.cPdfDatei = earlier;
+        r.Execute();
+        QVERIFY2(r.lastError().isEmpty(), qPrintable(r.lastError()));
+    } else {
         QFile f(earlier);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("frühere Datei");
     }
+    const QByteArray before = [&] {
+        QFile f(earlier);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(!before.isEmpty());
     for (QVariant v : answers)
         Dialogs::answer(v.typeId() == QMetaType::QString && !v.toString().isEmpty() ? QVariant(a.out.filePath(v.toString())) : v);
     talvika::test::answerDialog([&a](frmDrucken& d) {
@@ -955,7 +963,7 @@ void TestPage6::aRunWithoutDialogFindsItsTarget()
     }
     QFile f(earlier);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll() == QByteArray("frühere Datei"), !printed || target != earlier);
+    QCOMPARE(f.readAll() == before, !printed || target != earlier);
     QVERIFY(!a.app->oPrint->runOpen());
     QCOMPARE(Dialogs::pending(), 0);
 }

@@ -8,7 +8,10 @@
 #include "money.h"
 #include "reports.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -91,6 +94,8 @@ private Q_SLOTS:
     void thePdfFileIsAskedOncePerRun_data();
     void thePdfFileIsAskedOncePerRun();
     void anotherTargetTakesTheRestOfTheRun();
+    void thePreviewWindowPrintsOrCancels_data();
+    void thePreviewWindowPrintsOrCancels();
     void cancelInARunKeepsWhatPrinted();
     void aufwandToPdf();
     void propertiesPersist();
@@ -499,7 +504,7 @@ void TestPrint::aufwandToPdf()
     f.show();
     f.pgfMain->setCurrentIndex(3);
     Cursor* w = f.session().cursor("vKVWert");
-    // A pending edit is printed; an item marked deleted is not.
+    // An edit not stored yet is printed; an item marked deleted is not.
     w->goTop();
     QVERIFY(w->replace("WT_BESCHREIBUNG", "Geänderte Position"));
     w->goBottom();
@@ -519,7 +524,9 @@ void TestPrint::aufwandToPdf()
     QCOMPARE(a.previews, 1);
     QCOMPARE(w->recno(), at);
     QCOMPARE(f.session().selectedAlias().toUpper(), QString("VKVWERT"));
-    QVERIFY(w->hasChanges());
+    // Printing is a modal step: the edits are stored before it.
+    QVERIFY(!w->hasChanges());
+    QCOMPARE(a.app->database().connection().scalar("SELECT count(*) FROM KVWERT WHERE WT_BESCHREIBUNG = 'Geänderte Position'").toInt(), 1);
     QCOMPARE(f.netDepth(), 0);
     const QString text = pdfText(a.pdf("aufwand.pdf"));
     QVERIFY2(text.contains("Zeit- / Materialaufwand"), qPrintable(text.left(500)));
@@ -554,6 +561,52 @@ void TestPrint::propertiesPersist()
     QCOMPARE(r.cReport, QString("TEST_NUMMER"));
     QVERIFY(r.cPdfDatei.isEmpty());  // the file belongs to its run: the next run asks for its own
     QCOMPARE(r.printedJobs(), 1);
+}
+
+void TestPrint::thePreviewWindowPrintsOrCancels_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("Drucken") << "Drucken" << true;
+    QTest::newRow("Abbrechen") << "Abbrechen" << false;
+    QTest::newRow("closing the window") << "" << false;
+}
+
+void TestPrint::thePreviewWindowPrintsOrCancels()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, printed);
+    PrintApp a;
+    int paints = 0;
+    QString where;
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        dialogShown = true;
+        where = d->findChild<QLabel*>()->text();
+        QPushButton* chosen = nullptr;
+        for (QPushButton* b : d->findChildren<QPushButton*>()) {
+            if (b->text() == button)
+                chosen = b;
+            if (b->text() == "Drucken")
+                QVERIFY(b->isDefault());
+        }
+        if (chosen)
+            chosen->click();
+        else
+            d->close();
+    });
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(a.pdf("unbenutzt.pdf"));
+    const bool result = PrintRequest::previewWindow(printer, "Speichern als \"x.pdf\"", [&](QPrinter*) { ++paints; });
+    QVERIFY(dialogShown);
+    QCOMPARE(result, printed);
+    QVERIFY(paints >= 1);  // it showed the run
+    QCOMPARE(where, QString("Speichern als \"x.pdf\""));
+    QVERIFY(!QFile::exists(a.pdf("unbenutzt.pdf")));  // the preview itself writes nothing
 }
 
 int main(int argc, char** argv)

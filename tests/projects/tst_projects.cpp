@@ -843,7 +843,7 @@ void TestProjects::letterButtonsAddressOwnerAndCustomer()
         QCOMPARE(f.netDepth(), 0);
         QCOMPARE(Dialogs::shown(), QStringList());
     }
-    // the landowner of a project not stored yet gets no letter, but is told why
+    // the landowner of a new project: the modal step stores the project first, so the letter has it
     f.pgfMain->setCurrentIndex(0);
     f.New();
     f.pgfMain->setCurrentIndex(2);
@@ -851,9 +851,9 @@ void TestProjects::letterButtonsAddressOwnerAndCustomer()
     test::whenLetterForm([](frmSerienbrief*) {}, &seen);
     f.Brief("PJ");
     QTest::qWait(100);
-    QVERIFY(!seen);
-    QCOMPARE(Dialogs::shown().size(), 1);
-    QVERIFY(Dialogs::shown().first().contains("noch nicht gespeichert"));
+    QVERIFY(seen);
+    QCOMPARE(Dialogs::shown(), QStringList());
+    QVERIFY(!f.session().hasChanges());
 }
 
 void TestProjects::menuAndToolbarOpenOneWindow()
