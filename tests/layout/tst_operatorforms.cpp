@@ -139,16 +139,6 @@ void TestOperatorForms::framesAndFixedTextsCountAsOnPaper()
     // 34 "kW" and 2 "m³/h", not the 36 and 3 counted for the paper form.
     if (n == 17 && (what == QLatin1String("label:kW") || what == QStringLiteral("label:m³/h")))
         QEXPECT_FAIL("", "47 Zellen tragen paarweise 34-mal kW und 2-mal m³/h", Continue);
-    // Layouts whose frames are still being redrawn to their paper form.
-    static const QStringList redrawing = {QStringLiteral("1 frame"), QStringLiteral("1 frame border=2"),
-        QStringLiteral("1 frame border=0"), QStringLiteral("1 frame filled"), QStringLiteral("1 frame titled"),
-        QStringLiteral("4 frame"), QStringLiteral("4 frame titled"), QStringLiteral("4 frame titled border=2"),
-        QStringLiteral("4 frame titled border=1"), QStringLiteral("4 frame titled border=default"),
-        QStringLiteral("4 frame plain"), QStringLiteral("4 frame plain border=2"), QStringLiteral("4 frame plain border=0"),
-        QStringLiteral("4 label:Art"), QStringLiteral("4 label:Endausbau"), QStringLiteral("7 frame"),
-        QStringLiteral("7 frame border=2"), QStringLiteral("7 frame titled")};
-    if (redrawing.contains(QStringLiteral("%1 %2").arg(n).arg(what)) && found != count)
-        QEXPECT_FAIL("", "Rahmen noch nicht nach dem Papierformular", Continue);
     QCOMPARE(found, count);
 }
 
