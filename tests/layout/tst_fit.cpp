@@ -29,12 +29,7 @@ constexpr int kScreenZooms[] = {100, 85};
 
 // Layouts whose findings the form-by-form mend takes up: owned by the forms mend.
 const QSet<QString> kOwnedByFormsMend = {
-    QStringLiteral("conindividual_1"),  QStringLiteral("conindividual_4"),  QStringLiteral("conindividual_5"),
-    QStringLiteral("conindividual_7"),  QStringLiteral("conindividual_8"),  QStringLiteral("conindividual_16"),
-    QStringLiteral("conindividual_17"), QStringLiteral("conindividual_19"), QStringLiteral("conindividual_20"),
-    QStringLiteral("conindividual_24"), QStringLiteral("conindividual_25"), QStringLiteral("conindividual_29"),
-    QStringLiteral("conindividual_33"), QStringLiteral("conindividual_34"), QStringLiteral("conindividual_35"),
-    QStringLiteral("conindividual_37"), QStringLiteral("conprojekte_datenblatt_7"), QStringLiteral("conprojekte_anmeldung"),
+    QStringLiteral("conindividual_29"),
     // 13 is a copy of 29 and changes with it (the derived-forms test holds them together).
     QStringLiteral("conindividual_13"),
 };

@@ -98,7 +98,7 @@ void TestOperatorFormsB::everyFixedTextIsALabel()
         if (r.form == n)
             expected[QString::fromUtf8(r.caption)] += r.count;
     for (const Member& m : l->members)
-        if (m.kind == MemberKind::Lbl)
+        if (m.kind == MemberKind::Lbl && !m.ours)
             ++actual[m.caption];
     QStringList wrong;
     for (const QString& caption : QSet<QString>(expected.keyBegin(), expected.keyEnd()) + QSet<QString>(actual.keyBegin(), actual.keyEnd()))
