@@ -1,6 +1,7 @@
 // Speed of the layouts, each beside the same-run cost of the bare Qt equivalent:
 // opening window 3 or a sheet window and showing its first screen against as many plain
-// widgets, loading and checking every layout file, INDIVIDUAL_3 and the whole form set to PDF. Run by hand (offscreen):
+// widgets, loading and checking every layout file, INDIVIDUAL_3 (also with values of 100,000
+// characters) and the whole form set to PDF. Run by hand (offscreen):
 //   ./bin/bench_layouts [--benchmark_filter=...]
 
 #include "datasession.h"
@@ -279,6 +280,29 @@ void BM_Individual3ToPdf(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Individual3ToPdf)->Unit(benchmark::kMillisecond);
+
+// INDIVIDUAL_3 with a value of 100,000 characters in every box (as another tool may store them):
+// the painter lays out only what can fit, so this costs about what a normal form costs.
+void BM_Individual3LongValuesToPdf(benchmark::State& state)
+{
+    QTemporaryDir out;
+    const Layout* l = layoutByName(QStringLiteral("conindividual_3"));
+    LayoutValues values;
+    const QString longValue(100000, QLatin1Char('x'));
+    for (const Member& m : l->members)
+        if (m.isBound() && m.kind != MemberKind::Edt && !m.isCheck())
+            values.byBinding.insert(m.binding, longValue);
+    for (auto _ : state) {
+        QPdfWriter writer(out.filePath(QStringLiteral("long.pdf")));
+        writer.setResolution(300);
+        QPainter p(&writer);
+        const PaintResult r = paintLayoutPages(*l, values, p, writer.logicalDpiX() / 25.4, [&writer] { return writer.newPage(); });
+        if (!r.ok)
+            fail(r.message());
+    }
+    state.counters["boxes"] = values.byBinding.size();
+}
+BENCHMARK(BM_Individual3LongValuesToPdf)->Unit(benchmark::kMillisecond);
 
 // The form set into one PDF: registration, commissioning and the eight data sheets, each read
 // on its own record and drawn one after the other. A sheet whose layout is not built yet is

@@ -5,7 +5,9 @@ pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl1-mesa-dev qt6-translations-l10n
       libsqlite3-dev sqlite3 libbenchmark-dev libzip-dev libxlsxwriter-dev
       libjs-leaflet
-      poppler-utils xvfb xauth)
+      libreoffice-writer-nogui libreoffice-calc-nogui
+      poppler-utils xvfb xauth fonts-dejavu-core
+      cups printer-driver-cups-pdf)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,12 +1,16 @@
 // Writes every report that exists for a sample project, one PDF each named after the report
 // (INDIVIDUAL_2.pdf, INDIVIDUAL_3.pdf, ANMELDUNG_2007.pdf, DATENBLATT_1.pdf ... DATENBLATT_8.pdf,
-// PJ_AUFWAND.pdf ...), a picture of each form and sheet window and of the project form's page 6,
-// for a human look and for checks from outside the tests (scripts/form-pdfs.sh):
+// PJ_AUFWAND.pdf ...), the project's whole form set as page 6's "Drucken" prints it (FORMSATZ.pdf:
+// both standard forms and every data sheet; FORMSATZ_ALT.pdf: the older sheet's run with the
+// sheets), a picture of each form and sheet window and of the project form's page 6, for a human
+// look and for checks from outside the tests (scripts/form-pdfs.sh):
 //   formpdfs <folder>     (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
 // The project lives in a temporary data folder. Every slot a layout binds holds a value that
 // names it: text boxes their field ("MITTEL016"), combos their last item, ticks the first box
 // of each group, so a reader finds each slot on the paper.
+#include "dialogs.h"
 #include "formwindow.h"
+#include "frmdrucken.h"
 #include "frmprojekte.h"
 #include "oapp.h"
 #include "oprint.h"
@@ -14,6 +18,7 @@
 #include "reports.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDate>
 #include <QDir>
 #include <QScrollArea>
@@ -102,6 +107,37 @@ bool printReport(const QString& report, DataSession& s, const QString& file, QWi
     return true;
 }
 
+// One of page 6's runs (the click or the right-click on "Drucken") into one file, driven as a
+// user would: "PDF-Datei" in the printer dialogs, the file once, printed from the preview.
+bool printPage6Run(frmProjekte& f, bool olderSheet, const QString& file)
+{
+    QFile::remove(file);
+    PrintRequest::dialogShown = [file](frmDrucken& d) {
+        d.choosePrinter(PrintRequest::pdfTarget());
+        d.spnKopien->setValue(1);
+        if (goApp->oPrint->cPdfDatei.isEmpty())
+            Dialogs::answer(file);
+        d.Uebernehmen();
+        if (QWidget* host = d.hostWindow(); host && host->isVisible())
+            host->close();
+    };
+    const auto previewer = PrintRequest::previewer;
+    PrintRequest::previewer = [](QPrinter&, const QString&, const std::function<void(QPrinter*)>&) { return true; };
+    Dialogs::clear();
+    if (olderSheet) {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+        QApplication::sendEvent(f.cmdDrucken6, &click);
+    } else {
+        f.cmdDrucken6->click();
+    }
+    PrintRequest::dialogShown = nullptr;
+    PrintRequest::previewer = previewer;
+    const bool ok = goApp->oPrint->lastError().isEmpty() && QFile::exists(file);
+    if (!ok)
+        std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(Dialogs::shown().join(QLatin1Char('\n'))));
+    return ok;
+}
+
 // A picture of the window as it opens (<base>.png) and of its whole layout (<base><suffix>.png).
 bool windowPictures(const FormWindowInfo& info, DataSession& s, const QString& base, const QString& suffix,
                     QStringList& written)
@@ -174,7 +210,8 @@ int main(int argc, char** argv)
         }
         Cursor* pj = s.cursor(QStringLiteral("PJ"));
         // The main record with every sheet ticked, and one record per sheet.
-        addRow(s, QStringLiteral("FM"), {{"PJ_KNUEPF", project}, {"FM_TYP", 1}, {"IN_KNUEPF", inst}});
+        addRow(s, QStringLiteral("FM"),
+               {{"PJ_KNUEPF", project}, {"FM_TYP", 1}, {"IN_KNUEPF", inst}, {"CHECKAN", true}, {"CHECKIN", true}});
         if (const Layout* older = layoutForFmType(1))
             fillSlots(*older, s.cursor(QStringLiteral("FM")), pj);
         for (int n = 1; n <= 8; ++n)
@@ -185,6 +222,12 @@ int main(int argc, char** argv)
                 s.cursor(QStringLiteral("FM"))->locate([project](const RowRef& r) {
                     return r.value(QStringLiteral("PJ_KNUEPF")).toInt() == project && r.value(QStringLiteral("FM_TYP")).toInt() == 1;
                 });
+            }
+        // The standard registration and commissioning forms of page 6, on layouts 2 and 3.
+        for (int standard : {2, 3})
+            if (formAvailable(standard)) {
+                addRow(s, QStringLiteral("INDI"), {{"ID_PROJ", project}, {"ID_FORM", -standard}, {"ID_INST", inst}});
+                fillSlots(*layoutByName(formWindowInfo(standard)->layoutName), s.cursor(QStringLiteral("INDI")), pj);
             }
         for (int n : forms) {
             addRow(s, QStringLiteral("INDI"), {{"ID_PROJ", project}, {"ID_FORM", n}, {"ID_INST", inst}});
@@ -268,6 +311,13 @@ int main(int argc, char** argv)
         written << page6;
     else
         ok = false;
+    for (const bool older : {false, true}) {
+        const QString set = QDir(out).filePath(older ? QStringLiteral("FORMSATZ_ALT.pdf") : QStringLiteral("FORMSATZ.pdf"));
+        if (printPage6Run(f, older, set))
+            written << set;
+        else
+            ok = false;
+    }
     f.pgfMain->setCurrentIndex(3);  // the cost items' view of the project
     s.select(QStringLiteral("vKVWert"));
     const QString aufwand = QDir(out).filePath(QStringLiteral("PJ_AUFWAND.pdf"));

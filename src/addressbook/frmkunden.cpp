@@ -84,7 +84,7 @@ frmKunden::frmKunden(const QVariantMap* param, QWidget* parent) : RecordForm(kun
     txtStrasse = mapField(this, anschrift, QStringLiteral("txtStrasse"), QStringLiteral("Straße:"), QStringLiteral("KV"),
                           QStringLiteral("STRASSE"), QStringLiteral("PLZ_ORT"), QStringLiteral("ORT"));
     al->addWidget(txtStrasse);
-    connect(txtStrasse->Txt1, &QLineEdit::textEdited, this, &frmKunden::streetTyped);
+    StreetLookup::watch(txtStrasse->Txt1, this, [this](const QString& text) { streetTyped(text); });
     txtPlz = field(anschrift, al, QStringLiteral("txtPlz"), QStringLiteral("PLZ:"), QStringLiteral("PLZ_ORT"));
     txtOrt = field(anschrift, al, QStringLiteral("txtOrt"), QStringLiteral("Ort:"), QStringLiteral("ORT"));
     txtLand = field(anschrift, al, QStringLiteral("txtLand"), QStringLiteral("Land:"), QStringLiteral("LAND"));

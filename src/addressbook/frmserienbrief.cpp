@@ -5,6 +5,7 @@
 #include "oapp.h"
 #include "officefiles.h"
 #include "sheetexport.h"
+#include "sqlite.h"
 #include "wordfindreplace.h"
 
 #include <QDateTime>
@@ -14,8 +15,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace talvika {
@@ -50,28 +54,13 @@ QString storedTable(DataSession& s, const cusWord& r)
 const QString kNotStored = QStringLiteral("Die Anschrift ist noch nicht gespeichert. Bitte speichern Sie den Datensatz, "
                                           "bevor Sie einen Brief, einen Serienbrief oder eine Tabelle daraus erstellen.");
 
-QString office()
-{
-    for (const char* name : {"soffice", "libreoffice"})
-        if (const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name)); !p.isEmpty())
-            return p;
-    return {};
-}
-
 QString defaultConvert(const QString& source, const QString& folder)
 {
-    const QString program = office();
-    if (program.isEmpty() || folder.isEmpty())
+    if (folder.isEmpty())
         return {};
-    QProcess p;
-    p.start(program, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("docx"), QStringLiteral("--outdir"),
-                      folder, source});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        p.kill();
-        return {};
-    }
+    const OfficeFiles::ProgramRun r = OfficeFiles::office({QStringLiteral("--convert-to"), QStringLiteral("docx"), QStringLiteral("--outdir"), folder, source}, 120000);
     const QString out = QDir(folder).filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".docx"));
-    return QFileInfo(out).isFile() ? out : QString();
+    return r.ok && QFileInfo(out).isFile() ? out : QString();
 }
 
 bool wordOnly(const QString& path)
@@ -88,7 +77,7 @@ bool frmSerienbrief::canConvert()
 {
     using Plain = QString (*)(const QString&, const QString&);
     const Plain* f = converter.target<Plain>();
-    return converter && (!f || *f != &defaultConvert || !office().isEmpty());
+    return converter && (!f || *f != &defaultConvert || !OfficeFiles::officeProgram().isEmpty());
 }
 
 frmSerienbrief::frmSerienbrief(const cusWord& request, DataSession* openerSession, QWidget* parent)
@@ -107,13 +96,31 @@ frmSerienbrief::frmSerienbrief(const cusWord& request, DataSession* openerSessio
     edtInfo->setPlainText(QStringLiteral("Word-Dokument:\tÖffnet ein leeres Dokument und fügt die Anschrift ein.\r\n"
                                          "Word-Serienbrief:\tÖffnet einen Serienbrief und verknüpft mit der Anschrift.\r\n"
                                          "Excel-Tabelle:\t\tSpeichert die Anschrift in einer Tabelle."));
-    edtInfo->setFixedHeight(edtInfo->fontMetrics().lineSpacing() * 4 + 12);
+    // One tab after the two Word captions and two after the Excel one meet at the same stop.
+    {
+        const QFontMetrics fm = edtInfo->fontMetrics();
+        const int excel = fm.horizontalAdvance(QStringLiteral("Excel-Tabelle:")) + fm.horizontalAdvance(QLatin1Char(' '));
+        const int shortest = std::min(fm.horizontalAdvance(QStringLiteral("Word-Dokument:")), fm.horizontalAdvance(QStringLiteral("Word-Serienbrief:")));
+        const int longest = std::max(fm.horizontalAdvance(QStringLiteral("Word-Dokument:")), fm.horizontalAdvance(QStringLiteral("Word-Serienbrief:")));
+        const int stop = std::max(excel, longest / 2 + 1);
+        if (stop <= shortest)
+            edtInfo->setTabStopDistance(stop);
+    }
+    // No scroll bar: the box is always as high as its lines, however they wrap.
+    edtInfo->installEventFilter(this);
+    connect(edtInfo->verticalScrollBar(), &QScrollBar::rangeChanged, this, &frmSerienbrief::fitHelp);
     g->addWidget(edtInfo, 0, 0, 1, 4);
 
-    chkWord = new chk(QStringLiteral("chkWord"), QStringLiteral("Word-Dokument:"), body());
+    // The caption stands in the label column and the box where the other rows' fields begin;
+    // a click on the caption ticks it as on the box.
+    auto* lblWord = new lbl(QStringLiteral("lblWord"), QStringLiteral("Word-Dokument:"), body());
+    chkWord = new chk(QStringLiteral("chkWord"), {}, body());
     chkWord->nEdStatus = 2;
-    chkWord->setLayoutDirection(Qt::RightToLeft);  // the caption stands left of the box, as the other rows' labels
-    g->addWidget(chkWord, 1, 0, 1, 2, Qt::AlignLeft);
+    chkWord->setAccessibleName(QStringLiteral("Word-Dokument:"));
+    lblWord->setBuddy(chkWord);
+    lblWord->installEventFilter(this);
+    g->addWidget(lblWord, 1, 0);
+    g->addWidget(chkWord, 1, 1, 1, 2, Qt::AlignLeft);
 
     auto fileRow = [&](int row, const QString& caption, const QString& name, txt*& box, const QString& button, cmd*& c) {
         auto* l = new lbl(QStringLiteral("lbl") + name, caption, body());
@@ -155,6 +162,9 @@ frmSerienbrief::frmSerienbrief(const cusWord& request, DataSession* openerSessio
             file = Dialogs::saveFile(this, QStringLiteral("Excel-Tabelle speichern"), chooserFolder(),
                                      QStringLiteral("Excel-Tabellen (*.xls *.xlsx)"));
         }
+        // A name chosen without an extension gets the one the file is written in.
+        if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
+            file += QStringLiteral(".xlsx");
         if (!file.isEmpty())
             txtExcel->setText(QDir::toNativeSeparators(file));
     });
@@ -163,6 +173,29 @@ frmSerienbrief::frmSerienbrief(const cusWord& request, DataSession* openerSessio
 }
 
 frmSerienbrief::~frmSerienbrief() { dropCursor(); }
+
+void frmSerienbrief::fitHelp()
+{
+    int lines = 0;
+    for (QTextBlock b = edtInfo->document()->begin(); b.isValid(); b = b.next())
+        lines += b.layout() && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+    const QMargins m = edtInfo->contentsMargins();
+    const int h = lines * edtInfo->fontMetrics().lineSpacing() + int(2 * edtInfo->document()->documentMargin()) + m.top() + m.bottom() + 2;
+    if (h != edtInfo->height())
+        edtInfo->setFixedHeight(h);
+}
+
+bool frmSerienbrief::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edtInfo && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        QTimer::singleShot(0, this, &frmSerienbrief::fitHelp);  // after the box has laid out its lines anew
+    if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == QLatin1String("lblWord")
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        chkWord->click();
+        return true;
+    }
+    return frmmain::eventFilter(watched, event);
+}
 
 void frmSerienbrief::dropCursor()
 {
@@ -209,6 +242,13 @@ frmSerienbrief::Way frmSerienbrief::choose(QString& path)
             info(this, QMessageBox::Warning, path + QStringLiteral(" hat eine ungültige Dateinamenserweiterung!"));
             return Way::None;
         }
+        // No retry can ever write into a folder that is not there: named, and the dialog stays.
+        if (const QFileInfo folder(QFileInfo(path).absolutePath()); !folder.isDir()) {
+            info(this, QMessageBox::Warning,
+                 QStringLiteral("Der Ordner %1 ist nicht vorhanden. Bitte wählen Sie einen vorhandenen Ordner für die Excel-Tabelle.")
+                     .arg(QDir::toNativeSeparators(folder.filePath())));
+            return Way::None;
+        }
         if (ext == QLatin1String("XLS"))
             path += QLatin1Char('x');  // the file is written in the format of today's Excel
         if (QFileInfo::exists(path)
@@ -239,7 +279,8 @@ void frmSerienbrief::Ausfuehren()
                 f->HideWait();
         }
     } waitEnd{this, way != Way::Sheet};
-    if (!CreateCursor())
+    // The sheet streams the stored rows straight into the file; the Word ways work on the cursor.
+    if (way == Way::Sheet ? !sheetQuery() : !CreateCursor())
         return;  // said why; the dialog stays
     switch (way) {
     case Way::Document: runDocument(); break;
@@ -265,6 +306,29 @@ bool frmSerienbrief::CreateCursor()
         frmmain* f;
         ~End() { f->HideWait(); }
     } end{this};
+    LetterQuery q;
+    if (!letterQuery(q))
+        return false;
+    Cursor* c = session().query(kCursor, q.sql, q.params);
+    if (!c) {
+        info(this, QMessageBox::Warning, session().lastError());
+        return false;
+    }
+    if (c->rowCount() == 0) {
+        noAddress();
+        return false;
+    }
+    c->goTop();
+    return true;
+}
+
+void frmSerienbrief::noAddress()
+{
+    info(this, QMessageBox::Information, oParam1.nID > 0 ? kNotStored : QStringLiteral("Die Tabelle enthält keine Anschrift."));
+}
+
+bool frmSerienbrief::letterQuery(LetterQuery& q)
+{
     const cusWord& r = oParam1;
     const TableDef* t = tableDef(storedTable(session(), r));
     if (!t) {
@@ -278,6 +342,7 @@ bool frmSerienbrief::CreateCursor()
     };
     auto cut = [](const QString& e) { return QStringLiteral("substr(%1, 1, 80)").arg(e); };
     QStringList select;
+    q.fields = t->fields;
     for (const FieldDef& f : t->fields)
         select << quoted(f.name);
     QString zeile1 = QStringLiteral("''");
@@ -287,31 +352,25 @@ bool frmSerienbrief::CreateCursor()
     const QStringList post{value(r.Anrede), value(r.Titel), zeile1, value(r.Name1), value(r.Name2), value(r.Strasse), value(r.Plz),
                            value(r.Ort),
                            QStringLiteral("CASE WHEN upper(substr(%1, 1, 11)) = 'DEUTSCHLAND' THEN '' ELSE %1 END").arg(land)};
-    for (int i = 0; i < kPostColumns.size(); ++i)
+    for (int i = 0; i < kPostColumns.size(); ++i) {
         select << cut(post[i]) + QStringLiteral(" AS ") + kPostColumns[i];
-    if (named(r.BriefAnrede))
+        q.fields << FieldDef{kPostColumns[i], FieldType::Text, 80};
+    }
+    if (named(r.BriefAnrede)) {
         select << value(r.BriefAnrede) + QStringLiteral(" AS BRIEFANREDE");
-    QString sql = QStringLiteral("SELECT %1 FROM main.%2 WHERE %3 = 0").arg(select.join(QStringLiteral(", ")), quoted(t->name), quoted(kDeletedColumn));
-    QVariantList params;
+        q.fields << FieldDef{QStringLiteral("BRIEFANREDE"), FieldType::Text, t->field(r.BriefAnrede)->width};
+    }
+    q.sql = QStringLiteral("SELECT %1 FROM main.%2 WHERE %3 = 0").arg(select.join(QStringLiteral(", ")), quoted(t->name), quoted(kDeletedColumn));
+    q.params.clear();
     if (r.nID > 0) {
         if (!named(r.cID)) {
             info(this, QMessageBox::Warning, QStringLiteral("Das Schlüsselfeld %1 gibt es in der Tabelle %2 nicht.").arg(r.cID, t->name));
             return false;
         }
-        sql += QStringLiteral(" AND %1 = ?").arg(quoted(t->field(r.cID)->name));
-        params << r.nID;
+        q.sql += QStringLiteral(" AND %1 = ?").arg(quoted(t->field(r.cID)->name));
+        q.params << r.nID;
     }
-    sql += QStringLiteral(" ORDER BY %1").arg(quoted(kRecnoColumn));
-    Cursor* c = session().query(kCursor, sql, params);
-    if (!c) {
-        info(this, QMessageBox::Warning, session().lastError());
-        return false;
-    }
-    if (c->rowCount() == 0) {
-        info(this, QMessageBox::Information, r.nID > 0 ? kNotStored : QStringLiteral("Die Tabelle enthält keine Anschrift."));
-        return false;
-    }
-    c->goTop();
+    q.sql += QStringLiteral(" ORDER BY %1").arg(quoted(kRecnoColumn));
     return true;
 }
 
@@ -340,9 +399,8 @@ void frmSerienbrief::wordError(int number)
     info(this, QMessageBox::Warning, QStringLiteral("Es ist der Fehler ") + QString::number(number) + QStringLiteral(" beim Wordobjekt aufgetreten!"));
 }
 
-// Error numbers of the two Word ways: 1 no letters folder, 2 document not written, 3 the desktop
-// cannot open it, 4 template unreadable, 5 data file not written, 6 template not converted,
-// 7 no private folder for the data file.
+// Error numbers of the two Word ways: 1 no letters folder, 2 document not written, 4 template
+// unreadable, 5 data file not written, 6 template not converted, 7 no private folder for the data file.
 bool frmSerienbrief::runDocument()
 {
     const QStringList lines = addressLines();
@@ -371,7 +429,11 @@ bool frmSerienbrief::saveAndOpen(const docx::Package& package, const QString& ba
     }
     lastDocument = oWord = path;
     if (!goApp->ShellExecFile(path)) {
-        wordError(3);
+        // The document is whole; the user needs to know where it is.
+        info(this, QMessageBox::Warning,
+             QStringLiteral("Das Word-Dokument wurde gespeichert, kann aber nicht geöffnet werden, weil kein Programm für "
+                            "Word-Dokumente (.docx) eingerichtet ist. Sie finden es hier:\r\n%1")
+                 .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     return true;
@@ -424,14 +486,31 @@ bool frmSerienbrief::runMerge(const QString& templatePath)
     return saveAndOpen(package, QStringLiteral("Serienbrief ") + OfficeFiles::safeName(QFileInfo(templatePath).completeBaseName()));
 }
 
+bool frmSerienbrief::sheetQuery()
+{
+    if (!letterQuery(m_sheet))
+        return false;
+    const QVariant any = session().database().connection().scalar(QStringLiteral("SELECT EXISTS (%1)").arg(m_sheet.sql), m_sheet.params);
+    if (!any.isValid()) {
+        info(this, QMessageBox::Warning, session().database().connection().lastError());
+        return false;
+    }
+    if (!any.toBool()) {
+        noAddress();
+        return false;
+    }
+    return true;
+}
+
 bool frmSerienbrief::runSheet(const QString& path)
 {
-    Cursor* c = session().cursor(kCursor);
     const QString priv = OfficeFiles::privateFolder();
     // Written beside the target first, so a failed write never leaves half a file in its place.
     const QFileInfo target(path);
     const QString part = OfficeFiles::uniquePath(target.absolutePath(), QStringLiteral(".~") + target.completeBaseName(), QStringLiteral(".xlsx"));
-    SheetResult r = writeSheet(*c, part, priv, sheetName(path));
+    Statement rows(session().database().connection(), m_sheet.sql);
+    rows.bindAll(m_sheet.params);
+    SheetResult r = rows.isValid() ? writeSheet(rows, m_sheet.fields, part, priv, sheetName(path)) : SheetResult{};
     if (r.ok && QFileInfo::exists(path) && !QFile::remove(path))
         r.ok = false;
     if (r.ok && !QFile::rename(part, path))

@@ -5,8 +5,10 @@
 // the callers' Word buttons go through openLetterForm(), which refuses a record not stored yet.
 
 #include "frmmain.h"
+#include "schema.h"
 
 #include <QString>
+#include <QVariantList>
 #include <functional>
 
 namespace talvika {
@@ -66,7 +68,25 @@ public:
     static std::function<QString(const QString& source, const QString& folder)> converter;
     static bool canConvert();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Makes the help box as high as its lines at its present width.
+    void fitHelp();
+
+private:
+    // The letter cursor's query: all fields of the addressee's stored rows and the address columns.
+    struct LetterQuery {
+        QString sql;
+        QVariantList params;
+        QList<FieldDef> fields;
+    };
+    bool letterQuery(LetterQuery& q);
+    bool sheetQuery();
+    void noAddress();
+    LetterQuery m_sheet;
+
     enum class Way { None, Document, Merge, Sheet };
     Way choose(QString& path);
     bool runDocument();

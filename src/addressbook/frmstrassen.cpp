@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -144,6 +145,19 @@ bool StreetLookup::build(DataSession& s, const StreetLookup& l, const QString& t
                             .arg(l.ownStreet, l.ownPostcode, l.ownTown, l.ownTable, l.otherStreet, l.otherPostcode, l.otherTown, l.otherTable);
     Cursor* c = s.query(QStringLiteral("Ans_Strassen"), sql, {int(search.size()), search, ownKey});
     return c && c->rowCount() > 0;
+}
+
+void StreetLookup::watch(QLineEdit* field, QObject* context, std::function<void(const QString&)> lookUp)
+{
+    QObject::connect(field, &QLineEdit::textEdited, context, [field, context, lookUp](const QString& text) {
+        if (text.trimmed().size() != 4)
+            return;
+        // Queued behind the keys that are already on their way, so they reach the field first.
+        QMetaObject::invokeMethod(context, [field = QPointer<QLineEdit>(field), lookUp] {
+            if (field && field->text().trimmed().size() == 4)
+                lookUp(field->text());
+        }, Qt::QueuedConnection);
+    });
 }
 
 QStringList StreetLookup::run(frmmain* form, const StreetLookup& l, const QString& text, qint64 ownKey, bool& lActivate,

@@ -9,6 +9,8 @@
 #include "frmmain.h"
 #include "grid.h"
 
+#include <functional>
+
 namespace talvika {
 
 class frmStrassen : public frmmain {
@@ -57,6 +59,10 @@ struct StreetLookup {
     // them on into its street field once it has filled in the choice.
     static QStringList run(frmmain* form, const StreetLookup& l, const QString& text, qint64 ownKey, bool& lActivate,
                            QList<frmStrassen::TypedKey>* typedOn = nullptr);
+    // Watches a street field's typing: a change to exactly four characters runs lookUp once the
+    // keys typed before it are in the field, and only if the field holds four characters then;
+    // typed without a pause, a street opens no picker and loses no key.
+    static void watch(QLineEdit* field, QObject* context, std::function<void(const QString&)> lookUp);
 };
 
 } // namespace talvika

@@ -98,17 +98,17 @@ struct Compiled {
     QList<MergeField> fields;
 };
 
-constexpr QChar kMark = QChar(0x1);  // never in XML text, so it cannot clash with the template
-
+// The part must hold no character XML forbids (docx::xmlAllowedPart): as no word processor
+// writes them, they are dropped before any position is taken.
 Compiled compile(QString xml, const QHash<QString, int>& columns)
 {
-    QList<MergeField> found;  // in order of their marks
-    auto mark = [&](const MergeField& f) {
-        found << f;
-        return QString(kMark);
-    };
 
-    // Simple fields.
+    // Simple fields are cut out at once; where each stood is kept as a position in the rest.
+    struct Spot {
+        int pos;
+        MergeField field;
+    };
+    QList<Spot> spots;
     static const QRegularExpression simple(QStringLiteral("<w:fldSimple\\b([^>]*?)(?:/>|>(.*?)</w:fldSimple>)"),
                                            QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression instrAttr(QStringLiteral("w:instr=\"([^\"]*)\""));
@@ -124,7 +124,7 @@ Compiled compile(QString xml, const QHash<QString, int>& columns)
                 continue;
             field.rPr = firstRPr(m.captured(2), 0, int(m.captured(2).size()));
             out += QStringView(xml).mid(last, m.capturedStart() - last);
-            out += mark(field);
+            spots << Spot{int(out.size()), field};
             last = int(m.capturedEnd());
         }
         if (last > 0) {
@@ -185,33 +185,31 @@ Compiled compile(QString xml, const QHash<QString, int>& columns)
         }
     }
 
-    // Marks of simple fields and cuts of complex ones, merged in document order.
+    // Simple fields and complex ones, merged in document order.
     Compiled c;
-    QString lit;
-    int pos = 0, simpleIndex = 0;
-    auto flushTo = [&](int to) {
-        for (int i = pos; i < to; ++i) {
-            if (xml.at(i) == kMark) {
-                c.literals << lit;
-                lit.clear();
-                c.fields << found[simpleIndex++];
-            } else {
-                lit += xml.at(i);
-            }
-        }
-        pos = to;
+    int pos = 0;
+    qsizetype s = 0;
+    auto field = [&](int at, const MergeField& f) {
+        c.literals << xml.mid(pos, at - pos);
+        c.fields << f;
     };
-    lit.reserve(xml.size());
     for (const Cut& cut : cuts) {
-        flushTo(cut.from);
-        c.literals << lit;
-        lit.clear();
-        c.fields << cut.field;
-        simpleIndex += int(QStringView(xml).mid(cut.from, cut.to - cut.from).count(kMark));
+        if (cut.from < pos)
+            continue;  // shares a run with the field before it: left as written
+        for (; s < spots.size() && spots[s].pos <= cut.from; ++s) {
+            field(spots[s].pos, spots[s].field);
+            pos = spots[s].pos;
+        }
+        while (s < spots.size() && spots[s].pos < cut.to)
+            ++s;  // inside the shown result of the complex field: goes with it
+        field(cut.from, cut.field);
         pos = cut.to;
     }
-    flushTo(int(xml.size()));
-    c.literals << lit;
+    for (; s < spots.size(); ++s) {
+        field(spots[s].pos, spots[s].field);
+        pos = spots[s].pos;
+    }
+    c.literals << xml.mid(pos);
     return c;
 }
 
@@ -249,6 +247,107 @@ void fillCopy(QString& out, const Compiled& c, const QStringList& row)
     out += c.literals.last();
 }
 
+
+// Copies of the header and footer parts that hold merge fields, one set per addressee after
+// the first, so that each section shows its own addressee's header and footer.
+class SectionParts {
+public:
+    SectionParts(docx::Package& package, const QHash<QString, int>& columns, const MergeData& data)
+    {
+        const QString relsName = QStringLiteral("word/_rels/document.xml.rels");
+        QString rels = QString::fromUtf8(package.part(relsName));
+        static const QRegularExpression rel(QStringLiteral("<Relationship\\b[^>]*>"));
+        static const QRegularExpression attr(QStringLiteral("\\b(Id|Type|Target)=\"([^\"]*)\""));
+        struct Part {
+            QString id, target;
+            Compiled compiled;
+        };
+        QList<Part> parts;
+        for (auto it = rel.globalMatch(rels); it.hasNext();) {
+            const QString element = it.next().captured();
+            QHash<QString, QString> a;
+            for (auto at = attr.globalMatch(element); at.hasNext();) {
+                const auto m = at.next();
+                a.insert(m.captured(1), m.captured(2));
+            }
+            if (!a.value(QStringLiteral("Type")).endsWith(QLatin1String("/header")) && !a.value(QStringLiteral("Type")).endsWith(QLatin1String("/footer")))
+                continue;
+            const QString target = a.value(QStringLiteral("Target"));
+            if (target.contains(QLatin1Char('/')) || !package.has(QStringLiteral("word/") + target))
+                continue;  // only parts beside the document, as word processors write them
+            const QString xml = docx::xmlAllowedPart(QString::fromUtf8(package.part(QStringLiteral("word/") + target)));
+            Compiled c = compile(xml, columns);
+            if (!c.fields.isEmpty())
+                parts << Part{a.value(QStringLiteral("Id")), target, c};
+        }
+        const QString typesName = QStringLiteral("[Content_Types].xml");
+        QString types = QString::fromUtf8(package.part(typesName));
+        const QStringList first = data.rows.isEmpty() ? QStringList() : data.rows.first();
+        m_ids.resize(std::max<qsizetype>(1, data.rows.size()));
+        for (const Part& part : parts) {
+            auto fill = [&](const QStringList& row) {
+                QString filled;
+                fillCopy(filled, part.compiled, row);
+                return filled.toUtf8();
+            };
+            package.setPart(QStringLiteral("word/") + part.target, fill(first));
+            m_done << QStringLiteral("word/") + part.target;
+            const QString base = part.target.chopped(4);  // without ".xml"
+            const QRegularExpression own(QStringLiteral("<Override\\b[^>]*PartName=\"/word/%1\"[^>]*/>").arg(QRegularExpression::escape(part.target)));
+            const QString typeEntry = own.match(types).captured();
+            const QString partRels = QStringLiteral("word/_rels/") + part.target + QStringLiteral(".rels");
+            for (int i = 1; i < data.rows.size(); ++i) {
+                // Names and ids of their own, even where the template happens to use such a name.
+                QString suffix = QLatin1Char('_') + QString::number(i + 1);
+                while (package.has(QStringLiteral("word/") + base + suffix + QStringLiteral(".xml"))
+                       || rels.contains(QStringLiteral("Id=\"") + part.id + suffix + QLatin1Char('"')))
+                    suffix += QLatin1Char('_');
+                const QString target = base + suffix + QStringLiteral(".xml");
+                const QString id = part.id + suffix;
+                package.setPart(QStringLiteral("word/") + target, fill(data.rows[i]));
+                m_done << QStringLiteral("word/") + target;
+                if (package.has(partRels))
+                    package.setPart(QStringLiteral("word/_rels/") + target + QStringLiteral(".rels"), package.part(partRels));
+                rels.replace(QLatin1String("</Relationships>"),
+                             QStringLiteral("<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/%2\" Target=\"%3\"/></Relationships>")
+                                 .arg(id, base.startsWith(QLatin1String("footer")) ? QStringLiteral("footer") : QStringLiteral("header"), target));
+                if (!typeEntry.isEmpty())
+                    types.replace(QLatin1String("</Types>"), QString(typeEntry).replace(QLatin1String("/word/") + part.target, QLatin1String("/word/") + target)
+                                                                 + QLatin1String("</Types>"));
+                m_ids[i].insert(part.id, id);
+            }
+        }
+        if (!parts.isEmpty() && data.rows.size() > 1) {
+            package.setPart(relsName, rels.toUtf8());
+            package.setPart(typesName, types.toUtf8());
+        }
+    }
+
+    // The XML of one addressee's section with its own header and footer references.
+    QString forRow(int row, const QString& xml) const
+    {
+        if (row <= 0 || row >= m_ids.size() || m_ids[row].isEmpty())
+            return xml;
+        static const QRegularExpression ref(QStringLiteral("(<w:(?:header|footer)Reference\\b[^>]*?:id=\")([^\"]*)\""));
+        QString out;
+        qsizetype last = 0;
+        for (auto it = ref.globalMatch(xml); it.hasNext();) {
+            const auto m = it.next();
+            out += QStringView(xml).mid(last, m.capturedStart(2) - last);
+            out += m_ids[row].value(m.captured(2), m.captured(2));
+            last = m.capturedEnd(2);
+        }
+        out += QStringView(xml).mid(last);
+        return out;
+    }
+    // The parts filled here.
+    const QStringList& done() const { return m_done; }
+
+private:
+    QList<QHash<QString, QString>> m_ids;  // per row: id of the template's part -> id of the row's copy
+    QStringList m_done;
+};
+
 } // namespace
 
 MergeResult mergeDocument(docx::Package& package, const MergeData& data)
@@ -258,7 +357,7 @@ MergeResult mergeDocument(docx::Package& package, const MergeData& data)
     for (int i = 0; i < data.columns.size(); ++i)
         columns.insert(data.columns[i].toUpper(), i);
     const QString docName = QStringLiteral("word/document.xml");
-    const QString doc = QString::fromUtf8(package.part(docName));
+    const QString doc = docx::xmlAllowedPart(QString::fromUtf8(package.part(docName)));
     const docx::Body body = docx::findBody(doc);
     if (!body.valid()) {
         r.error = QStringLiteral("Die Vorlage enthält keinen Dokumenttext.");
@@ -266,45 +365,53 @@ MergeResult mergeDocument(docx::Package& package, const MergeData& data)
     }
     const Compiled c = compile(doc.mid(body.start, body.end - body.start), columns);
     r.fields = int(c.fields.size());
+    const SectionParts sections(package, columns, data);
 
     // Pictures need ids of their own in every copy.
     static const QRegularExpression docPr(QStringLiteral("(<wp:docPr\\b[^>]*\\bid=\")(\\d+)\""));
     const bool pictures = doc.contains(QLatin1String("<wp:docPr"));
-    const QString sectionBreak = QStringLiteral("<w:p><w:pPr>") + body.sectPr + QStringLiteral("</w:pPr></w:p>");
+    const QString sectionBreak = body.sectPr.isEmpty() ? QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>")
+                                                       : QStringLiteral("<w:p><w:pPr>") + body.sectPr + QStringLiteral("</w:pPr></w:p>");
+    const int rows = int(data.rows.size());
     QString out;
-    out.reserve(doc.size() + qsizetype(data.rows.size()) * (body.end - body.start + 256));
+    out.reserve(doc.size() + qsizetype(rows) * (body.end - body.start + 256));
     out += QStringView(doc).left(body.start);
-    for (int i = 0; i < data.rows.size(); ++i) {
-        if (i > 0)
-            out += body.sectPr.isEmpty() ? QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>") : sectionBreak;
-        if (!pictures || i == 0) {
-            fillCopy(out, c, data.rows[i]);
-            continue;
-        }
+    for (int i = 0; i < rows; ++i) {
         QString copy;
         fillCopy(copy, c, data.rows[i]);
-        QString renumbered;
-        qsizetype last = 0;
-        auto it = docPr.globalMatch(copy);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            renumbered += QStringView(copy).mid(last, m.capturedStart(2) - last);
-            renumbered += QString::number(m.captured(2).toLongLong() + qint64(i) * 100000);
-            last = m.capturedEnd(2);
+        if (i + 1 < rows)
+            copy += sectionBreak;  // ends this addressee's section
+        if (pictures && i > 0) {
+            QString renumbered;
+            qsizetype last = 0;
+            auto it = docPr.globalMatch(copy);
+            while (it.hasNext()) {
+                const auto m = it.next();
+                renumbered += QStringView(copy).mid(last, m.capturedStart(2) - last);
+                renumbered += QString::number(m.captured(2).toLongLong() + qint64(i) * 100000);
+                last = m.capturedEnd(2);
+            }
+            renumbered += QStringView(copy).mid(last);
+            copy = renumbered;
         }
-        renumbered += QStringView(copy).mid(last);
-        out += renumbered;
+        out += sections.forRow(i, copy);
     }
-    out += QStringView(doc).mid(body.end);
+    out += sections.forRow(rows - 1, doc.mid(body.end));  // the body's own section is the last addressee's
     package.setPart(docName, out.toUtf8());
 
+    // Other header and footer parts (not linked as usual) get the first addressee.
     const QStringList first = data.rows.isEmpty() ? QStringList() : data.rows.first();
     for (const QString& part : package.textParts()) {
-        if (part == docName)
+        if (part == docName || sections.done().contains(part))
             continue;
-        const Compiled h = compile(QString::fromUtf8(package.part(part)), columns);
-        if (h.fields.isEmpty())
+        const QString xml = QString::fromUtf8(package.part(part));
+        const QString clean = docx::xmlAllowedPart(xml);
+        const Compiled h = compile(clean, columns);
+        if (h.fields.isEmpty()) {
+            if (clean != xml)
+                package.setPart(part, clean.toUtf8());
             continue;
+        }
         QString filled;
         fillCopy(filled, h, first);
         package.setPart(part, filled.toUtf8());

@@ -24,7 +24,8 @@ struct MergeResult {
     QString message() const { return error; }
 };
 
-// Merges into the template's package in place; headers and footers get the first row.
+// Merges into the template's package in place; each row's section gets its own copies of the
+// headers and footers that hold merge fields.
 MergeResult mergeDocument(docx::Package& package, const MergeData& data);
 
 } // namespace talvika

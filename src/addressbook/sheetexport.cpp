@@ -1,12 +1,15 @@
 #include "sheetexport.h"
 #include "cursor.h"
 #include "docx.h"
+#include "sqlite.h"
 
 #include <QDate>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <xlsxwriter.h>
+
+#include <algorithm>
 
 namespace talvika {
 
@@ -38,7 +41,53 @@ QString sheetName(const QString& path)
     return name.trimmed().isEmpty() ? QStringLiteral("Tabelle1") : name;
 }
 
+namespace {
+
+class CursorRows : public SheetRows {
+public:
+    explicit CursorRows(const Cursor& c) : m_c(c) {}
+    const QList<FieldDef>& fields() const override { return m_c.fields(); }
+    bool next() override { return ++m_row < m_c.rowCount(); }
+    QVariant value(int column) const override { return m_c.valueAt(m_row, column); }
+
+private:
+    const Cursor& m_c;
+    int m_row = -1;
+};
+
+class StatementRows : public SheetRows {
+public:
+    StatementRows(Statement& st, const QList<FieldDef>& fields) : m_st(st), m_fields(fields) {}
+    const QList<FieldDef>& fields() const override { return m_fields; }
+    bool next() override { return m_st.step(); }
+    QVariant value(int column) const override { return m_st.value(column); }
+    QString error() const override { return m_st.error(); }
+
+private:
+    Statement& m_st;
+    const QList<FieldDef>& m_fields;
+};
+
+// Column widths in characters: room for the longest value, but no column wider than a
+// screen's third, so a memo does not push the rest out of sight.
+constexpr double kMinWidth = 6;
+constexpr double kMaxWidth = 60;
+
+} // namespace
+
 SheetResult writeSheet(const Cursor& cursor, const QString& path, const QString& tmpDir, const QString& name)
+{
+    CursorRows rows(cursor);
+    return writeSheet(rows, path, tmpDir, name);
+}
+
+SheetResult writeSheet(Statement& statement, const QList<FieldDef>& fields, const QString& path, const QString& tmpDir, const QString& name)
+{
+    StatementRows rows(statement, fields);
+    return writeSheet(rows, path, tmpDir, name);
+}
+
+SheetResult writeSheet(SheetRows& rows, const QString& path, const QString& tmpDir, const QString& name)
 {
     SheetResult r;
     const QByteArray file = docx::zipPath(path);
@@ -56,8 +105,11 @@ SheetResult writeSheet(const Cursor& cursor, const QString& path, const QString&
     format_set_num_format(dateFormat, "dd.mm.yyyy");
     lxw_format* textFormat = workbook_add_format(wb);
     format_set_num_format(textFormat, "@");
-    const QList<FieldDef>& fields = cursor.fields();
+    lxw_format* headerFormat = workbook_add_format(wb);
+    format_set_bold(headerFormat);
+    const QList<FieldDef>& fields = rows.fields();
     QList<lxw_format*> numberFormats;
+    QList<int> widths;  // longest text per column, in characters
     for (const FieldDef& f : fields) {
         lxw_format* nf = nullptr;
         if (f.type == FieldType::Numeric && f.decimals > 0) {
@@ -65,34 +117,47 @@ SheetResult writeSheet(const Cursor& cursor, const QString& path, const QString&
             format_set_num_format(nf, (QStringLiteral("0.") + QString(f.decimals, QLatin1Char('0'))).toUtf8().constData());
         }
         numberFormats << nf;
+        widths << int(f.name.size()) + 2;  // the header's bold letters and the filter arrow's room
     }
     bool ok = ws != nullptr;
+    if (ok)
+        worksheet_freeze_panes(ws, 1, 0);
     for (int c = 0; ok && c < fields.size(); ++c)
-        ok = worksheet_write_string(ws, 0, lxw_col_t(c), cellText(fields[c].name).constData(), nullptr) == LXW_NO_ERROR;
-    const int rows = cursor.rowCount();
+        ok = worksheet_write_string(ws, 0, lxw_col_t(c), cellText(fields[c].name).constData(), headerFormat) == LXW_NO_ERROR;
     const QDate epoch(1899, 12, 30);
-    for (int row = 0; ok && row < rows; ++row) {
-        const lxw_row_t xr = lxw_row_t(row + 1);
+    lxw_row_t xr = 0;
+    while (ok && rows.next()) {
+        ++xr;
         for (int c = 0; c < fields.size(); ++c) {
             const FieldDef& f = fields[c];
-            const QVariant v = cursor.valueAt(row, c);
+            const QVariant v = rows.value(c);
             const lxw_col_t xc = lxw_col_t(c);
             lxw_error e = LXW_NO_ERROR;
+            int shown = 0;
             switch (f.type) {
-            case FieldType::Integer:
+            case FieldType::Integer: {
+                const QByteArray n = QByteArray::number(v.toLongLong());
+                shown = int(n.size());
                 if (codeField(f))
-                    e = worksheet_write_string(ws, xr, xc, QByteArray::number(v.toLongLong()).constData(), textFormat);
+                    e = worksheet_write_string(ws, xr, xc, n.constData(), textFormat);
                 else
                     e = worksheet_write_number(ws, xr, xc, v.toDouble(), nullptr);
                 break;
+            }
             case FieldType::Numeric:
+                shown = f.width > 0 ? f.width + 1 : 12;
                 e = worksheet_write_number(ws, xr, xc, v.toDouble(), numberFormats[c]);
                 break;
-            case FieldType::Date:
-                if (v.toDate().isValid())
-                    e = worksheet_write_number(ws, xr, xc, double(epoch.daysTo(v.toDate())), dateFormat);
+            case FieldType::Date: {
+                const QDate d = v.toDate();
+                if (d.isValid()) {
+                    shown = 10;
+                    e = worksheet_write_number(ws, xr, xc, double(epoch.daysTo(d)), dateFormat);
+                }
                 break;
+            }
             case FieldType::Logical:
+                shown = 6;  // "FALSCH"
                 e = worksheet_write_boolean(ws, xr, xc, v.toBool() ? 1 : 0, nullptr);
                 break;
             case FieldType::Text:
@@ -106,16 +171,24 @@ SheetResult writeSheet(const Cursor& cursor, const QString& path, const QString&
                         s.chop(1);
                     ++r.cutMemos;
                 }
+                shown = int(std::min<qsizetype>(s.size(), qsizetype(kMaxWidth)));
                 e = worksheet_write_string(ws, xr, xc, cellText(s).constData(), textFormat);
                 break;
             }
             }
+            widths[c] = std::max(widths[c], shown);
             if (e != LXW_NO_ERROR) {
                 ok = false;
                 break;
             }
         }
     }
+    if (ok && !rows.error().isEmpty())
+        ok = false;
+    // Column widths are kept apart from the streamed rows, so they may come last.
+    for (int c = 0; ok && c < fields.size(); ++c)
+        ok = worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::clamp(double(widths[c]) + 1, kMinWidth, kMaxWidth), nullptr)
+            == LXW_NO_ERROR;
     const lxw_error closed = workbook_close(wb);
     if (!ok || closed != LXW_NO_ERROR) {
         r.error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path);

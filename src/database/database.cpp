@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 namespace talvika {
 
 namespace {
@@ -411,23 +415,66 @@ bool Database::reindex(const QString& name, bool rebuildIndexes)
         const QString table = quoteIdent(t->name);
         QList<QVariantList> changed;
         {
-            Statement sel(m_conn, QStringLiteral("SELECT %1, %2, \"_RECNO\" FROM main.%3")
-                                      .arg(columnList(*t, false), cols.join(QStringLiteral(", ")), table));
-            const int n = int(t->fields.size());
-            QVariantList values;
-            while (sel.step()) {
-                values.clear();
-                for (int i = 0; i < n; ++i)
-                    values << fromSql(t->fields[i], sel.value(i));
-                QVariantList keys = keyColumnValues(*t, values);
-                bool same = true;
-                for (int k = 0; k < keys.size() && same; ++k)
-                    same = !sel.isNull(n + k) && sel.text(n + k) == keys[k].toString();
-                if (same)
+            // Only the fields the keys are made of are read; the others stay empty in values.
+            QList<int> sources;
+            for (const auto& tag : t->tags) {
+                if (!tag.hasKeyColumn())
                     continue;
-                keys << sel.int64(n + int(keyCols.size()));
-                changed << keys;
+                for (const QString& f : {tag.field, tag.field2})
+                    if (const int i = f.isEmpty() ? -1 : t->fieldIndex(f); i >= 0 && !sources.contains(i))
+                        sources << i;
             }
+            QStringList read;
+            for (const int i : std::as_const(sources))
+                read << quoteIdent(t->fields[i].name);
+            read << cols << QStringLiteral("\"_RECNO\"");
+            Statement sel(m_conn, QStringLiteral("SELECT %1 FROM main.%2").arg(read.join(QStringLiteral(", ")), table));
+            const int n = int(sources.size());
+            const int k = int(keyCols.size());
+            // The rows are read here, their keys computed and compared on several cores:
+            // computing is most of the work, and each row's keys depend on that row alone.
+            std::vector<qint64> recnos;
+            std::vector<QVariant> in;
+            std::vector<QByteArray> stored;
+            std::vector<char> storedNull;
+            while (sel.step()) {
+                recnos.push_back(sel.int64(n + k));
+                for (int i = 0; i < n; ++i)
+                    in.push_back(sel.value(i));
+                for (int j = 0; j < k; ++j) {
+                    storedNull.push_back(sel.isNull(n + j));
+                    stored.push_back(sel.bytes(n + j));
+                }
+            }
+            const qsizetype rows = qsizetype(recnos.size());
+            std::vector<QVariantList> fresh(static_cast<size_t>(rows));  // empty where the stored keys are right
+            const auto compute = [&](qsizetype from, qsizetype to) {
+                QVariantList values;
+                for (const auto& f : t->fields)
+                    values << fromSql(f, QVariant());
+                for (qsizetype r = from; r < to; ++r) {
+                    for (int i = 0; i < n; ++i)
+                        values[sources[i]] = fromSql(t->fields[sources[i]], in[size_t(r * n + i)]);
+                    QVariantList keys = keyColumnValues(*t, values);
+                    bool same = true;
+                    for (int j = 0; j < k && same; ++j)
+                        same = !storedNull[size_t(r * k + j)] && stored[size_t(r * k + j)] == keys[j].toString().toUtf8();
+                    if (!same) {
+                        keys << recnos[size_t(r)];
+                        fresh[size_t(r)] = std::move(keys);
+                    }
+                }
+            };
+            const qsizetype parts = rows < 2000 ? 1 : std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 4);
+            std::vector<std::thread> workers;
+            for (qsizetype p = 1; p < parts; ++p)
+                workers.emplace_back(compute, rows * p / parts, rows * (p + 1) / parts);
+            compute(0, rows / parts);
+            for (auto& w : workers)
+                w.join();
+            for (auto& keys : fresh)
+                if (!keys.isEmpty())
+                    changed << std::move(keys);
             if (!sel.isValid() || !sel.error().isEmpty()) {
                 m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht gelesen werden: %2").arg(t->name, sel.error());
                 return false;

@@ -8,17 +8,31 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+
 namespace talvika {
 
 namespace {
-QString userName()
-{
-    const QString u = qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));
-    return u.isEmpty() ? QStringLiteral("?") : u;
-}
+
+QString userName() { return qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER")); }
+
+// The lines after the first two (who, last beat) name the process: "host=" and "pid=".
+constexpr QLatin1StringView kHost("host=");
+constexpr QLatin1StringView kPid("pid=");
+
 } // namespace
 
 QString Presence::folderOf(const QString& dataFolder) { return QDir(dataFolder).filePath(QStringLiteral("anwesend")); }
+
+bool Presence::processRuns(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    // Signal 0 only asks; EPERM means the process runs under another user.
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
 
 Presence::Presence(const QString& dataFolder, QObject* parent) : QObject(parent)
 {
@@ -48,28 +62,57 @@ void Presence::beat()
     QFile f(m_file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    f.write(QStringLiteral("%1 (%2)\n%3\n").arg(QSysInfo::machineHostName(), userName(), QDateTime::currentDateTime().toString(Qt::ISODate)).toUtf8());
+    const QString host = QSysInfo::machineHostName();
+    const QString user = userName();
+    const QString who = user.isEmpty() ? host : QStringLiteral("%1 (%2)").arg(host, user);
+    f.write(QStringLiteral("%1\n%2\n%3%4\n%5%6\n")
+                .arg(who, QDateTime::currentDateTime().toString(Qt::ISODate), kHost, host, kPid)
+                .arg(QCoreApplication::applicationPid())
+                .toUtf8());
 }
 
-QStringList Presence::others(const QString& dataFolder, const QString& ownFile, const QDateTime& nowIn)
+QList<Presence::Other> Presence::find(const QString& dataFolder, const QString& ownFile, const QDateTime& nowIn)
 {
     const QDateTime now = nowIn.isValid() ? nowIn : QDateTime::currentDateTime();
-    QStringList l;
+    const QString thisHost = QSysInfo::machineHostName();
+    QList<Other> l;
     const QFileInfo own(ownFile);
     for (const QFileInfo& fi : QDir(folderOf(dataFolder)).entryInfoList({QStringLiteral("*.txt")}, QDir::Files)) {
         if (!ownFile.isEmpty() && fi == own)
             continue;
         if (fi.lastModified().msecsTo(now) > kStaleMs)
             continue;
+        Other o;
+        o.who = fi.completeBaseName();
+        o.lastBeat = fi.lastModified();
+        QString host;
+        qint64 pid = 0;
         QFile f(fi.filePath());
-        QString who = fi.completeBaseName();
         if (f.open(QIODevice::ReadOnly)) {
-            const QString first = QString::fromUtf8(f.readLine()).trimmed();
-            if (!first.isEmpty())
-                who = first;
+            const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+            if (!lines.value(0).trimmed().isEmpty())
+                o.who = lines.value(0).trimmed();
+            for (const QString& line : lines) {
+                if (line.startsWith(kHost))
+                    host = line.mid(kHost.size()).trimmed();
+                else if (line.startsWith(kPid))
+                    pid = line.mid(kPid.size()).trimmed().toLongLong();
+            }
         }
-        l << who;
+        o.thisComputer = !host.isEmpty() && host.compare(thisHost, Qt::CaseInsensitive) == 0;
+        // A program of this computer that no longer runs cannot beat again.
+        if (o.thisComputer && !processRuns(pid))
+            continue;
+        l << o;
     }
+    return l;
+}
+
+QStringList Presence::others(const QString& dataFolder, const QString& ownFile, const QDateTime& now)
+{
+    QStringList l;
+    for (const Other& o : find(dataFolder, ownFile, now))
+        l << o.who;
     return l;
 }
 

@@ -2,6 +2,7 @@
 #include "database.h"
 #include "presence.h"
 
+#include <QLocale>
 #include <QSet>
 
 namespace talvika {
@@ -31,6 +32,31 @@ bool inSavepoint(SqliteConnection& c, const std::function<bool()>& body)
     return c.execScript(QStringLiteral("RELEASE reo_step"));
 }
 
+QString othersMessage(const QList<Presence::Other>& others)
+{
+    QStringList there;
+    bool here = false;
+    QDateTime retry;
+    for (const Presence::Other& o : others) {
+        if (o.thisComputer)
+            here = true;
+        else if (!there.contains(o.who))
+            there << o.who;
+        if (!retry.isValid() || o.staleAt() > retry)
+            retry = o.staleAt();
+    }
+    QString s = QStringLiteral("Die Reorganisation kann nicht ausgeführt werden, solange das Programm noch mit diesen Daten arbeitet:");
+    if (!there.isEmpty())
+        s += QStringLiteral("\n- an einem anderen Arbeitsplatz: ") + there.join(QStringLiteral(", "));
+    if (here)
+        s += QStringLiteral("\n- auf diesem Computer in einem weiteren Programmfenster");
+    // A program that crashed leaves its file behind; it counts until it is two minutes old.
+    s += QStringLiteral("\n\nBitte beenden Sie das Programm dort und versuchen Sie es dann noch einmal. Wurde es dort nicht "
+                        "ordnungsgemäß beendet (etwa durch einen Absturz), ist die Reorganisation ab %1 Uhr möglich.")
+             .arg(QLocale(QLocale::German).toString(retry.addSecs(59).time(), QStringLiteral("HH:mm")));
+    return s;
+}
+
 } // namespace
 
 QString ReoResult::message() const
@@ -41,8 +67,13 @@ QString ReoResult::message() const
                        : QStringLiteral("Die Reorganisation wurde nicht vollständig ausgeführt. Fehlgeschlagen:") + bullets(failed);
     if (removedRows > 0)
         s += QStringLiteral("\n\nEndgültig entfernte gelöschte Datensätze: %1").arg(removedRows);
-    if (!findings.isEmpty())
-        s += QStringLiteral("\n\nDie Prüfung der Datenbank ergab (nichts wurde verändert):") + bullets(findings);
+    if (checked) {
+        s += QStringLiteral("\n\nGeprüft wurden der Aufbau der Datenbankdatei (Seiten, Datensätze und Indizes) und ob alle Tabellen, "
+                            "Felder, Indizes und Ansichten vorhanden sind. Den Inhalt der Indizes vergleicht die Prüfung nicht, "
+                            "sie werden beim Packen und Indizieren neu aufgebaut.");
+        s += findings.isEmpty() ? QStringLiteral(" Dabei wurde nichts gefunden.")
+                                : QStringLiteral("\n\nDie Prüfung der Datenbank ergab (nichts wurde verändert):") + bullets(findings);
+    }
     if (!orphans.isEmpty())
         s += QStringLiteral("\n\nVerwaiste Datensätze (sie wurden nicht gelöscht):") + bullets(orphans);
     return s;
@@ -61,7 +92,9 @@ QStringList Reorganisation::validate(bool* damaged)
     SqliteConnection& c = m_db.connection();
     QStringList f;
     {
-        Statement st(c, QStringLiteral("PRAGMA main.integrity_check(50)"));
+        // The structure of every page, row and index; what each index holds is not compared,
+        // packing builds every index anew.
+        Statement st(c, QStringLiteral("PRAGMA main.quick_check(50)"));
         QStringList problems;
         while (st.step())
             if (st.text(0) != QLatin1String("ok"))
@@ -119,28 +152,51 @@ QStringList Reorganisation::validate(bool* damaged)
     return f;
 }
 
-QStringList Reorganisation::orphans()
+namespace {
+
+// The links between the tables: a child row whose key field is not 0 and finds no unmarked
+// row of the parent with that key has lost its parent.
+struct Link {
+    const char* child;
+    const char* field;
+    const char* parent;
+    const char* key;
+    const char* what;  // %1: how many
+};
+
+constexpr Link kLinks[] = {
+    {"FM", "PJ_KNUEPF", "PJ", "RECNO", "%1 Formulardatensätze (FM) gelöschter Projekte"},
+    {"KVWERT", "PJ_KNUEPF", "PJ", "RECNO", "%1 Aufwandspositionen (KVWERT) gelöschter Projekte"},
+    {"INDI", "ID_PROJ", "PJ", "RECNO", "%1 Formulardatensätze (INDI) gelöschter Projekte"},
+    {"PJ", "KV_KNUEPF", "KV", "RECNO", "%1 Projekt(e), deren Kunde nicht mehr vorhanden ist"},
+    {"PJ", "KP_KNUEPF", "KP", "RECNO", "%1 Projekt(e), deren Netzbetreiber nicht mehr vorhanden ist"},
+    {"KPKONTAKT", "KP_KNUEPF", "KP", "KP_KNUEPF", "%1 Ansprechpartner (KPKONTAKT) gelöschter Partner"},
+    {"FM", "IN_KNUEPF", "INST", "IN_KNUEPF", "%1 Formulardatensätze (FM), deren Installateur nicht mehr vorhanden ist"},
+    {"INDI", "ID_INST", "INST", "IN_KNUEPF", "%1 Formulardatensätze (INDI), deren Installateur nicht mehr vorhanden ist"},
+    {"FORMPOS", "FPID", "BENUTZER", "ID", "%1 Maskenpositionen (FORMPOS) gelöschter Profile"},
+};
+
+} // namespace
+
+QStringList Reorganisation::orphans(QStringList* failures)
 {
     SqliteConnection& c = m_db.connection();
     QStringList l;
-    const QStringList present = m_db.tables();
-    auto has = [&](const char* t) { return present.contains(QString::fromLatin1(t), Qt::CaseInsensitive); };
-    if (has("PJ") && has("KV")) {
-        const int n = c.scalar(QStringLiteral("SELECT count(*) FROM main.\"PJ\" p WHERE p.\"_DELETED\" = 0 AND p.\"KV_KNUEPF\" <> 0 "
-                                              "AND NOT EXISTS (SELECT 1 FROM main.\"KV\" k WHERE k.\"_DELETED\" = 0 AND k.\"KV_KNUEPF\" = p.\"KV_KNUEPF\")"))
-                          .toInt();
-        if (n > 0)
-            l << QStringLiteral("%1 Projekt(e), deren Kunde nicht mehr vorhanden ist").arg(n);
-    }
-    for (const char* t : {"FM", "INDI"}) {
-        if (!has(t) || !has("PJ"))
+    for (const Link& link : kLinks) {
+        const QString child = QString::fromLatin1(link.child), field = QString::fromLatin1(link.field);
+        const QString parent = QString::fromLatin1(link.parent), key = QString::fromLatin1(link.key);
+        Statement st(c, QStringLiteral("SELECT count(*) FROM main.%1 c WHERE c.\"_DELETED\" = 0 AND c.%2 <> 0 "
+                                       "AND NOT EXISTS (SELECT 1 FROM main.%3 p WHERE p.\"_DELETED\" = 0 AND p.%4 = c.%2)")
+                            .arg(quoteIdent(child), quoteIdent(field), quoteIdent(parent), quoteIdent(key)));
+        // A check that cannot be made has found nothing: it failed.
+        if (!st.step()) {
+            const QString why = st.error().isEmpty() ? c.lastError() : st.error();
+            if (failures)
+                *failures << QStringLiteral("Prüfung auf verwaiste Datensätze (%1.%2 \u2192 %3.%4): %5").arg(child, field, parent, key, why);
             continue;
-        const int n = c.scalar(QStringLiteral("SELECT count(*) FROM main.\"%1\" f WHERE f.\"_DELETED\" = 0 AND f.\"PJ_KNUEPF\" <> 0 "
-                                              "AND NOT EXISTS (SELECT 1 FROM main.\"PJ\" p WHERE p.\"_DELETED\" = 0 AND p.\"PJ_KNUEPF\" = f.\"PJ_KNUEPF\")")
-                                  .arg(QLatin1String(t)))
-                          .toInt();
-        if (n > 0)
-            l << QStringLiteral("%1 Formulardatensätze (%2) gelöschter Projekte").arg(n).arg(QLatin1String(t));
+        }
+        if (const qint64 n = st.int64(0); n > 0)
+            l << QString::fromUtf8(link.what).arg(n);
     }
     return l;
 }
@@ -156,11 +212,8 @@ ReoResult Reorganisation::run(const ReoSteps& steps)
                         .arg(busyWindows.join(QStringLiteral(", ")));
         return r;
     }
-    const QStringList others = Presence::others(m_db.folder(), ownPresence);
-    if (!others.isEmpty()) {
-        r.refusal = QStringLiteral("Die Reorganisation kann nicht ausgeführt werden, solange das Programm an einem anderen Arbeitsplatz "
-                                   "mit diesen Daten arbeitet: %1. Bitte beenden Sie es dort zuerst.")
-                        .arg(others.join(QStringLiteral(", ")));
+    if (const QList<Presence::Other> others = Presence::find(m_db.folder(), ownPresence); !others.isEmpty()) {
+        r.refusal = othersMessage(others);
         return r;
     }
     SqliteConnection& c = m_db.connection();
@@ -173,10 +226,22 @@ ReoResult Reorganisation::run(const ReoSteps& steps)
     // Packing, reindexing and the check read every page of the file; the everyday cache would
     // read most of them again from disk for every index.
     const LargeCache cache(c, 262144);
-    if (c.inTransaction() || !c.execScript(QStringLiteral("BEGIN EXCLUSIVE"))) {
-        r.refusal = QStringLiteral("Die Datenbank kann nicht für die Reorganisation gesperrt werden, weil sie gerade verwendet wird. "
-                                   "Bitte versuchen Sie es später noch einmal.\n\n%1")
-                        .arg(c.lastError());
+    // The lock stays from the first step through the compacting after the commit: nobody can
+    // write between them. Normal locking again once the run ends, in any way.
+    struct HeldLock {
+        SqliteConnection& c;
+        ~HeldLock()
+        {
+            c.execScript(QStringLiteral("PRAGMA main.locking_mode = NORMAL"));
+            c.scalar(QStringLiteral("SELECT count(*) FROM main.sqlite_master"));  // lets go of the lock
+        }
+    } held{c};
+    if (c.inTransaction() || !c.execScript(QStringLiteral("PRAGMA main.locking_mode = EXCLUSIVE"))
+        || !c.execScript(QStringLiteral("BEGIN EXCLUSIVE"))) {
+        r.refusal = QStringLiteral("Die Datenbank kann nicht für die Reorganisation gesperrt werden, weil ein anderes Programm sie gerade "
+                                   "verwendet. Bitte beenden Sie es und versuchen Sie es dann noch einmal.");
+        if (c.lastError() != lockedMessage())
+            r.refusal += QStringLiteral("\n\n") + c.lastError();
         return r;
     }
     r.ran = true;
@@ -184,6 +249,7 @@ ReoResult Reorganisation::run(const ReoSteps& steps)
     if (steps.container) {
         tell(QStringLiteral("Datenbankcontainer wird reorganisiert!"));
         r.findings = validate(&damaged);
+        r.checked = true;
     }
     bool packed = false;
     if (steps.tables && damaged) {
@@ -216,7 +282,7 @@ ReoResult Reorganisation::run(const ReoSteps& steps)
             r.failed << QStringLiteral("Maskenpositionen- und Größen löschen: %1").arg(c.lastError());
     }
     if (steps.container || steps.tables)
-        r.orphans = orphans();
+        r.orphans = orphans(&r.failed);
     if (!c.execScript(QStringLiteral("COMMIT"))) {
         const QString why = c.lastError();
         c.execScript(QStringLiteral("ROLLBACK"));

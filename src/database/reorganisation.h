@@ -1,5 +1,5 @@
 #pragma once
-// The reorganisation of DATEN: validate the file against our schema, pack every table (marked
+// The reorganisation of DATEN: check the file's structure and compare it with our schema, pack every table (marked
 // rows leave for good), rebuild the sort keys and indexes, empty FORMPOS, and VACUUM the file.
 // It needs the data to itself: it refuses while another program works on the data folder or
 // the caller names windows that hold tables, and does its steps under an exclusive lock.
@@ -23,6 +23,7 @@ struct ReoSteps {
 struct ReoResult {
     QString refusal;          // set when nothing was started
     QStringList findings;     // what the validation found
+    bool checked = false;     // the validation ran
     QStringList failed;       // steps that failed, each with its reason
     QStringList orphans;      // rows whose parent is gone
     int removedRows = 0;
@@ -44,10 +45,12 @@ public:
 
     ReoResult run(const ReoSteps& steps);
 
-    // Findings of PRAGMA integrity_check and of the comparison with our tables, columns,
+    // Findings of the structural check of the file and of the comparison with our tables, columns,
     // indexes and views; damaged is set when the file itself is damaged.
     QStringList validate(bool* damaged = nullptr);
-    QStringList orphans();
+    // One line per link whose child rows lost their parent; a check that cannot be made adds
+    // its reason to failures.
+    QStringList orphans(QStringList* failures = nullptr);
 
 private:
     void tell(const QString& text);

@@ -10,6 +10,25 @@
 
 namespace talvika {
 
+namespace {
+
+// SQLite's own texts are English; the one a user meets daily, a file another workstation
+// holds, is told in German.
+QString errorText(sqlite3* db, int rc)
+{
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        return lockedMessage();
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("SQLite-Fehler %1").arg(rc);
+}
+
+} // namespace
+
+QString lockedMessage()
+{
+    return QStringLiteral("Die Datenbank ist gerade gesperrt, weil ein anderer Arbeitsplatz oder ein anderes Programm sie verwendet. "
+                          "Bitte versuchen Sie es in einigen Sekunden noch einmal.");
+}
+
 QString quoteIdent(const QString& name)
 {
     QString q = name;
@@ -27,8 +46,8 @@ Statement::Statement(SqliteConnection& db, const QString& sql, bool cached) : m_
         }
     }
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(db.handle()));
+    if (const int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr); rc != SQLITE_OK) {
+        m_error = errorText(db.handle(), rc);
         db.setLastError(m_error);
         m_stmt = nullptr;
     }
@@ -150,7 +169,7 @@ bool Statement::step()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+        m_error = errorText(sqlite3_db_handle(m_stmt), rc);
         if (m_db)
             m_db->setLastError(m_error);
     }
@@ -222,6 +241,12 @@ QString Statement::text(int i) const
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)) : QString();
 }
 
+QByteArray Statement::bytes(int i) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return p ? QByteArray(p, sqlite3_column_bytes(m_stmt, i)) : QByteArray();
+}
+
 bool Statement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
 
 SqliteConnection::~SqliteConnection() { close(); }
@@ -246,8 +271,8 @@ sqlite3_stmt* SqliteConnection::borrow(const QString& sql)
     }
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+    if (const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr); rc != SQLITE_OK) {
+        m_lastError = errorText(m_db, rc);
         return nullptr;
     }
     m_cache.insert(sql, Cached{stmt, true});
@@ -275,8 +300,8 @@ bool SqliteConnection::open(const QString& path, bool create, int busyTimeoutMs)
     Q_UNUSED(initialised);
     close();
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-        m_lastError = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+    if (const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr); rc != SQLITE_OK) {
+        m_lastError = m_db ? errorText(m_db, rc) : QStringLiteral("Nicht genug Arbeitsspeicher");
         sqlite3_close(m_db);
         m_db = nullptr;
         return false;
@@ -329,8 +354,9 @@ void SqliteConnection::close()
 bool SqliteConnection::execScript(const QString& sql)
 {
     char* err = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        m_lastError = err ? QString::fromUtf8(err) : QStringLiteral("SQLite-Fehler");
+    if (const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
+        const int primary = rc & 0xff;
+        m_lastError = primary == SQLITE_BUSY || primary == SQLITE_LOCKED || !err ? errorText(m_db, rc) : QString::fromUtf8(err);
         sqlite3_free(err);
         return false;
     }

@@ -56,6 +56,7 @@ public:
     qint64 int64(int i) const;
     double real(int i) const;
     QString text(int i) const;
+    QByteArray bytes(int i) const;  // a text as its UTF-8 bytes, without decoding it
     bool isNull(int i) const;
 
 private:
@@ -133,6 +134,9 @@ private:
 };
 
 QString quoteIdent(const QString& name);
+
+// The German text of every refusal because another connection holds the file.
+QString lockedMessage();
 
 } // namespace talvika
 

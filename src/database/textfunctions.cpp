@@ -1,5 +1,7 @@
 #include "textfunctions.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <sqlite3.h>
 
@@ -11,6 +13,24 @@ QString strNoDigit(const QString& street)
     QString s = street;
     s.remove(number);
     return s.trimmed();
+}
+
+QString displayText(const QString& text)
+{
+    auto dropped = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == u'\t')
+            return false;
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F) || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    };
+    if (std::none_of(text.cbegin(), text.cend(), dropped))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (!dropped(c))
+            out += c;
+    return out;
 }
 
 QString upperKeepSharpS(const QString& text)

@@ -12,6 +12,10 @@ namespace talvika {
 QString strNoDigit(const QString& street);
 // Upper case that keeps ß (the search boxes compare in capitals).
 QString upperKeepSharpS(const QString& text);
+// A stored text as screens show and pages print it (the stored value stays as it is): control
+// characters other than line breaks and tabs are dropped, and the bidirectional embeddings,
+// overrides and isolates (U+202A-U+202E, U+2066-U+2069) too, so no text draws reversed.
+QString displayText(const QString& text);
 // STRNODIGIT(x) and UPPERDE(x) for the screens' queries.
 bool registerSqlFunctions(sqlite3* db);
 

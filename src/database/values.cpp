@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <cmath>
 #include <limits>
@@ -180,11 +181,23 @@ bool roundTo(Decimal d, int decimals, double& out)
     return toDouble(d, out);
 }
 
+// "1.2.27", "01.02.27": a two-digit year in the fixed window of shortYear.
+QDate shortGermanDate(const QString& s)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2})$"));
+    const QRegularExpressionMatch m = form.match(s);
+    if (!m.hasMatch())
+        return {};
+    return QDate(shortYear(m.captured(3).toInt()), m.captured(2).toInt(), m.captured(1).toInt());
+}
+
 QDate dateFromText(const QString& s)
 {
     QDate d = QDate::fromString(s, Qt::ISODate);
     if (!d.isValid())
         d = QDate::fromString(s, QStringLiteral("d.M.yyyy"));
+    if (!d.isValid())
+        d = shortGermanDate(s);
     if (!d.isValid())
         d = QDate::fromString(s, QStringLiteral("yyyyMMdd"));
     return d;
@@ -198,6 +211,8 @@ bool logicalFromText(const QString& text)
 }
 
 } // namespace
+
+int shortYear(int yy) { return yy < 69 ? 2000 + yy : 1900 + yy; }
 
 bool parseGermanNumber(const QString& text, double& value)
 {
@@ -226,7 +241,7 @@ static QString shown(const QVariant& in)
 
 static QString formatRange(double v, int decimals)
 {
-    return QLocale::c().toString(v, 'f', decimals);
+    return QLocale(QLocale::German, QLocale::Germany).toString(v, 'f', decimals);
 }
 
 bool normalizeValue(const FieldDef& f, const QVariant& in, QVariant& out, QString* error)

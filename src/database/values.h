@@ -40,6 +40,11 @@ bool sameValue(const FieldDef& field, const QVariant& a, const QVariant& b);
 // Blanks around it are ignored; an exponent, a currency sign, NaN or infinity make it false.
 bool parseGermanNumber(const QString& text, double& value);
 
+// The century of a two-digit year in a date typed short ("1.2.27"): a fixed window, as POSIX
+// reads %y: 00 to 68 are 2000 to 2068, 69 to 99 are 1969 to 1999. Dates are read as ISO
+// (1980-05-17), d.m.yyyy, d.m.yy or yyyymmdd.
+int shortYear(int yy);
+
 // text cut to at most width UTF-16 units at the end of a whole character: a surrogate pair,
 // a letter with its accents or a flag is never torn apart.
 QString cutToWidth(const QString& text, int width);

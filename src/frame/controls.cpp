@@ -3,9 +3,14 @@
 #include "dialogs.h"
 #include "frmmain.h"
 #include "oapp.h"
+#include "textfunctions.h"
 #include "values.h"
 
+#include <QClipboard>
 #include <QDate>
+#include <QGuiApplication>
+#include <QToolTip>
+#include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +20,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QValidator>
+#include <algorithm>
 #include <cmath>
 
 namespace talvika {
@@ -50,11 +57,15 @@ frmmain* formOf(const QWidget* w)
 
 bool enabledByStatus(const QWidget* w, int status, const QString& alias)
 {
+    return status >= 2 || (status == 1 && enabledByStatus(formOf(w), status, alias));
+}
+
+bool enabledByStatus(frmmain* f, int status, const QString& alias)
+{
     if (status >= 2)
         return true;
     if (status <= 0)
         return false;
-    frmmain* f = formOf(w);
     if (!f)
         return true;
     const QString a = alias.isEmpty() ? f->session().selectedAlias() : alias;
@@ -70,31 +81,52 @@ static QString shownText(const QVariant& v)
         return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
     if (v.typeId() == QMetaType::Double)
         return german().toString(v.toDouble(), 'f', 2);
-    return v.toString();
+    return displayText(v.toString());
 }
 
 // ---------------------------------------------------------------- Bound
 
-frmmain* Bound::form() const { return formOf(const_cast<Bound*>(this)->widget()); }
+frmmain* Bound::form() const
+{
+    // Found once: a control stays in its form. Until it is in one (a layout built before its
+    // window), it is looked for again.
+    if (!m_form)
+        m_form = formOf(const_cast<Bound*>(this)->widget());
+    return m_form;
+}
 
-static QStringList sourceParts(const QString& s) { return s.split(QLatin1Char('.')); }
+const Bound::Source& Bound::source() const
+{
+    if (m_source.text != ControlSource) {
+        m_source = {};
+        m_source.text = ControlSource;
+        const QStringList p = ControlSource.split(QLatin1Char('.'));
+        if (ControlSource.startsWith(QLatin1Char('='))) {
+            m_source.kind = Source::Computed;
+            m_source.field = ControlSource.mid(1);
+        } else if (ControlSource.startsWith(QLatin1String("goApp."), Qt::CaseInsensitive)) {
+            m_source.kind = p.size() == 3 ? Source::Application : Source::None;
+            m_source.alias = p.value(1);
+            m_source.field = p.value(2);
+        } else if (p.size() == 2) {
+            m_source.kind = Source::Field;
+            m_source.alias = p[0];
+            m_source.field = p[1].toUpper();
+        }
+    }
+    return m_source;
+}
 
 Cursor* Bound::sourceCursor() const
 {
-    if (ControlSource.startsWith(QLatin1Char('=')) || ControlSource.startsWith(QLatin1String("goApp."), Qt::CaseInsensitive))
+    const Source& src = source();
+    if (src.kind != Source::Field)
         return nullptr;
-    const QStringList p = sourceParts(ControlSource);
     frmmain* f = form();
-    if (p.size() != 2 || !f)
-        return nullptr;
-    return f->session().cursor(p[0]);
+    return f ? f->session().cursor(src.alias) : nullptr;
 }
 
-QString Bound::sourceField() const
-{
-    const QStringList p = sourceParts(ControlSource);
-    return p.size() == 2 ? p[1].toUpper() : QString();
-}
+QString Bound::sourceField() const { return source().kind == Source::Field ? source().field : QString(); }
 
 const FieldDef* Bound::sourceFieldDef() const
 {
@@ -135,18 +167,38 @@ QString Bound::caption() const
 
 QVariant Bound::sourceValue() const
 {
-    if (ControlSource.isEmpty())
-        return {};
-    if (ControlSource.startsWith(QLatin1Char('='))) {
+    const Source& src = source();
+    switch (src.kind) {
+    case Source::Computed: {
         frmmain* f = form();
-        return f ? f->computed(ControlSource.mid(1)) : QVariant();
+        return f ? f->computed(src.field) : QVariant();
     }
-    if (ControlSource.startsWith(QLatin1String("goApp."), Qt::CaseInsensitive)) {
-        const QStringList p = sourceParts(ControlSource);
-        return goApp && p.size() == 3 ? goApp->objectValue(p[1], p[2]) : QVariant();
+    case Source::Application:
+        return goApp ? goApp->objectValue(src.alias, src.field) : QVariant();
+    case Source::Field: {
+        Cursor* c = sourceCursor();
+        return c ? c->value(src.field) : QVariant();
     }
-    Cursor* c = sourceCursor();
-    return c ? c->value(sourceField()) : QVariant();
+    case Source::None:
+        break;
+    }
+    return {};
+}
+
+QString Bound::userMessage(const Cursor& c, const QString& message) const
+{
+    // The user reads the field as the screen names it; the internal name goes to the log.
+    const QString internal = QRegularExpression::escape(c.alias() + QLatin1Char('.') + sourceField());
+    const QRegularExpression withArticle(QStringLiteral("das Feld %1\\b").arg(internal), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression plain(QStringLiteral("\\b%1\\b").arg(internal), QRegularExpression::CaseInsensitiveOption);
+    const QString name = caption();
+    if (!message.contains(plain))
+        return name.isEmpty() ? message : name + QStringLiteral(": ") + message;
+    qWarning().noquote() << message;
+    QString shown = message;
+    shown.replace(withArticle, name.isEmpty() ? QStringLiteral("dieses Feld") : QStringLiteral("das Feld ") + name);
+    shown.replace(plain, name.isEmpty() ? QStringLiteral("Feld") : name);
+    return shown;
 }
 
 bool Bound::store(const QVariant& value)
@@ -158,19 +210,8 @@ bool Bound::store(const QVariant& value)
         return false;
     if (c->replace(sourceField(), value))
         return true;
-    // The message names the field as the screen does, the internal name after it.
-    QString message = c->lastError();
-    const QString name = caption();
-    if (!name.isEmpty()) {
-        const QString internal = c->alias() + QLatin1Char('.') + sourceField();
-        const QRegularExpression mention(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(internal)));
-        if (message.contains(mention))
-            message.replace(mention, QStringLiteral("%1 (%2)").arg(name, internal));
-        else
-            message = name + QStringLiteral(": ") + message;
-    }
     // The typed text stays in the box, so the user can correct it instead of typing it again.
-    Dialogs::warning(widget(), QStringLiteral("Info"), message);
+    Dialogs::warning(widget(), QStringLiteral("Info"), userMessage(*c, c->lastError()));
     widget()->setFocus();
     return false;
 }
@@ -178,16 +219,26 @@ bool Bound::store(const QVariant& value)
 void Bound::Refresh()
 {
     QWidget* w = widget();
-    QString alias = cAlias;
-    if (alias.isEmpty() && sourceCursor())
-        alias = sourceParts(ControlSource).value(0);
-    const bool bound = !ControlSource.isEmpty();
-    w->setEnabled(enabledByStatus(w, nEdStatus, alias));
-    if (bound) {
+    Cursor* c = sourceCursor();
+    const QString& alias = cAlias.isEmpty() && c ? source().alias : cAlias;
+    w->setEnabled(enabledByStatus(form(), nEdStatus, alias));
+    if (!ControlSource.isEmpty()) {
         m_refreshing = true;
         showValue(sourceValue());
         m_refreshing = false;
     }
+}
+
+QColor readOnlyBackground() { return QColor(226, 232, 240); }
+
+void showAsDisplayOnly(QWidget* input)
+{
+    QPalette p = input->palette();
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, QPalette::Text));
+    p.setColor(QPalette::Disabled, QPalette::Base, readOnlyBackground());
+    p.setColor(QPalette::Disabled, QPalette::Button, readOnlyBackground());
+    input->setPalette(p);
 }
 
 // ---------------------------------------------------------------- simple controls
@@ -218,25 +269,128 @@ txt::txt(const QString& name, QWidget* parent) : QLineEdit(parent)
 
 void txt::Refresh()
 {
-    // Typing stops at the field's width, but a longer stored value is shown whole:
-    // cutting it on display would write the cut text back when the box is left.
-    setMaxLength(32767);
     Bound::Refresh();
-    const int w = fieldWidth();
-    setMaxLength(w > 0 ? std::max<int>(w, text().size()) : 32767);
-    if (nEdStatus < 0) {
+    if (nEdStatus < 0 && !isReadOnly()) {
         setReadOnly(true);
         setFocusPolicy(Qt::NoFocus);
+        if (palette().color(QPalette::Disabled, QPalette::Base) != readOnlyBackground())
+            showAsDisplayOnly(this);
     }
+}
+
+namespace {
+
+bool digitsOnly(QStringView s)
+{
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// What a text is for a number mask of `digits` integer digits and `decimals` decimals, read as
+// parseGermanNumber reads it: a comma is the decimal sign; a single point with no more digits
+// after it than the decimals is a decimal point; else points group thousands in threes.
+QValidator::State maskState(QStringView s, int digits, int decimals)
+{
+    if (s.isEmpty())
+        return QValidator::Acceptable;
+    bool anyDigit = false;
+    for (QChar c : s) {
+        if (c != u'.' && c != u',' && (c < u'0' || c > u'9'))
+            return QValidator::Invalid;
+        anyDigit = anyDigit || c.isDigit();
+    }
+    const qsizetype comma = s.indexOf(u',');
+    if (comma >= 0) {
+        const QStringView whole = s.left(comma), fraction = s.mid(comma + 1);
+        if (decimals == 0 || fraction.size() > decimals || !digitsOnly(fraction))
+            return QValidator::Invalid;
+        if (whole.contains(u'.') && maskState(whole, digits, 0) != QValidator::Acceptable)
+            return QValidator::Invalid;
+        if (whole.count(u'.') == 0 && whole.size() > digits)
+            return QValidator::Invalid;
+        return anyDigit ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+    const QList<QStringView> groups = s.split(u'.');
+    if (groups.size() == 1)
+        return s.size() <= digits ? QValidator::Acceptable : QValidator::Invalid;
+    if (groups.size() == 2 && decimals > 0 && groups[1].size() <= decimals && groups[0].size() <= digits)
+        return anyDigit ? QValidator::Acceptable : QValidator::Intermediate;
+    // Thousands points: a head of one to three digits without a leading zero, then groups of
+    // three, the last one perhaps still being typed.
+    const QStringView head = groups.first();
+    if (head.isEmpty() || head.size() > 3 || head[0] == u'0')
+        return QValidator::Invalid;
+    for (qsizetype i = 1; i < groups.size(); ++i)
+        if (groups[i].size() > 3 || (i < groups.size() - 1 && groups[i].size() != 3))
+            return QValidator::Invalid;
+    if (head.size() + 3 * (groups.size() - 1) > digits)
+        return QValidator::Invalid;
+    return groups.last().size() == 3 ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+class NumberMaskValidator : public QValidator {
+public:
+    NumberMaskValidator(int digits, int decimals, QObject* parent) : QValidator(parent), m_digits(digits), m_decimals(decimals) {}
+    State validate(QString& input, int&) const override { return maskState(input, m_digits, m_decimals); }
+    // A lone sign without digits means nothing typed.
+    void fixup(QString& input) const override
+    {
+        if (!std::any_of(input.cbegin(), input.cend(), [](QChar c) { return c.isDigit(); }))
+            input.clear();
+    }
+
+private:
+    int m_digits;
+    int m_decimals;
+};
+
+} // namespace
+
+void txt::setNumberMask(const QString& mask)
+{
+    const qsizetype point = mask.indexOf(QLatin1Char('.'));
+    m_maskDigits = int((point < 0 ? mask : mask.left(point)).count(QLatin1Char('9')));
+    m_maskDecimals = point < 0 ? 0 : int(mask.mid(point + 1).count(QLatin1Char('9')));
+    setValidator(new NumberMaskValidator(m_maskDigits, m_maskDecimals, this));
+}
+
+bool txt::refusesKey(const QString& typed) const
+{
+    // Also where the box holds a value beyond its mask: Qt's check lets any typing through then.
+    QString next = text();
+    int at = cursorPosition();
+    if (hasSelectedText()) {
+        at = selectionStart();
+        next.remove(at, selectedText().size());
+    }
+    next.insert(at, typed);
+    return validator()->validate(next, at) == QValidator::Invalid;
 }
 
 void txt::showValue(const QVariant& v)
 {
-    m_shown = shownText(v);
+    const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
+    if (numberMasked() && number)
+        m_shown = QString::number(v.toDouble(), 'f', m_maskDecimals).replace(QLatin1Char('.'), QLatin1Char(','));
+    else
+        m_shown = shownText(v);
     if (refused() && currentRecord() == m_refusedRecord)
         return;  // the refused text waits for its correction
     m_refusedText.clear();
-    setText(m_shown);
+    // Typing stops at the field's width, but a longer stored value is shown whole: cutting it
+    // on display would write the cut text back when the box is left. The limit and the text
+    // are set only when they change (each of them resets the box).
+    const int width = fieldWidth();
+    const int limit = width > 0 ? std::max<int>(width, int(m_shown.size())) : 32767;
+    if (maxLength() != limit)
+        setMaxLength(limit);
+    if (text() != m_shown)
+        setText(m_shown);
+    // A text longer than its box shows its beginning, not its end, until the user works in it.
+    if (!hasFocus() && cursorPosition() != 0)
+        setCursorPosition(0);
 }
 
 qint64 txt::currentRecord() const
@@ -276,7 +430,43 @@ void txt::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    // The keypad's point is the decimal comma, in a number box as on a calculator.
+    if ((e->modifiers() & Qt::KeypadModifier) && e->text() == QLatin1String(".") && (numberMasked() || numberField())) {
+        QKeyEvent comma(e->type(), Qt::Key_Comma, e->modifiers(), QStringLiteral(","), e->isAutoRepeat());
+        keyPressEvent(&comma);
+        e->setAccepted(comma.isAccepted());
+        return;
+    }
+    if (numberMasked() && !e->text().isEmpty() && e->text().at(0).isPrint() && refusesKey(e->text())) {
+        e->accept();
+        return;
+    }
+    const int width = isReadOnly() ? 0 : fieldWidth();
+    if (width > 0 && e->matches(QKeySequence::Paste)) {
+        // What the paste brings and the room it finds, as QLineEdit counts them.
+        QString pasted = QGuiApplication::clipboard()->text();
+        pasted.remove(QLatin1Char('\r'));
+        pasted.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const qsizetype room = maxLength() - (text().size() - selectedText().size());
+        QLineEdit::keyPressEvent(e);
+        if (pasted.size() > room)
+            widthHint(QStringLiteral("höchstens %1 Zeichen: %2 Zeichen wurden nicht eingefügt").arg(width).arg(pasted.size() - std::max<qsizetype>(0, room)));
+        return;
+    }
+    const bool typing = !e->text().isEmpty() && e->text().at(0).isPrint() && !hasSelectedText();
+    if (width > 0 && typing && text().size() >= maxLength()) {
+        if (!m_widthHinted)
+            widthHint(QStringLiteral("höchstens %1 Zeichen").arg(width));
+        m_widthHinted = true;
+    }
     QLineEdit::keyPressEvent(e);
+}
+
+void txt::widthHint(const QString& hint)
+{
+    // Said where the user looks, and kept as the box's tooltip.
+    setToolTip(hint);
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), hint, this);
 }
 
 void txt::focusInEvent(QFocusEvent* e)
@@ -291,8 +481,21 @@ void txt::focusInEvent(QFocusEvent* e)
 
 void txt::focusOutEvent(QFocusEvent* e)
 {
+    m_widthHinted = false;
     setPalette(QPalette());
     QLineEdit::focusOutEvent(e);
+    // Qt reports a finished edit only for text its validator accepts whole; what is typed is
+    // stored on leaving all the same, and the box's followers hear of it.
+    if (e->reason() != Qt::PopupFocusReason && text() != m_shown && !refused() && isVisible() && !isReadOnly() && sourceCursor()) {
+        if (auto* v = validator()) {
+            QString fixed = text();
+            v->fixup(fixed);
+            if (fixed != text())
+                setText(fixed);
+        }
+        if (text() != m_shown && Valid())
+            Q_EMIT editingFinished();
+    }
 }
 
 edt::edt(const QString& name, QWidget* parent) : QPlainTextEdit(parent)
@@ -303,7 +506,7 @@ edt::edt(const QString& name, QWidget* parent) : QPlainTextEdit(parent)
 
 void edt::showValue(const QVariant& v)
 {
-    m_shown = v.toString();
+    m_shown = displayText(v.toString());
     setPlainText(m_shown);
 }
 
@@ -359,7 +562,7 @@ void chk::onClicked(bool checked)
     }
     if (!together.isEmpty()) {
         if (!c->replaceAll(together)) {
-            Dialogs::warning(this, QStringLiteral("Info"), c->lastError());
+            Dialogs::warning(this, QStringLiteral("Info"), userMessage(*c, c->lastError()));
             setChecked(sourceValue().toBool());
             return;
         }

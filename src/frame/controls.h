@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QButtonGroup>
+#include <QPointer>
 
 namespace talvika {
 
@@ -44,6 +45,8 @@ protected:
     virtual void showValue(const QVariant& value) = 0;
     // Writes a value into the source; a refused value is reported and the stored value shown again.
     bool store(const QVariant& value);
+    // A data-layer message about this control's field, naming the field by its caption.
+    QString userMessage(const Cursor& c, const QString& message) const;
     QVariant sourceValue() const;
     frmmain* form() const;
     Cursor* sourceCursor() const;   // the cursor of an "ALIAS.FIELD" source
@@ -52,6 +55,17 @@ protected:
     int fieldWidth() const;         // text width of the bound field, 0 if none
     bool numberField() const;       // bound to a whole or decimal number
     bool m_refreshing = false;
+
+private:
+    struct Source {
+        enum Kind { None, Field, Computed, Application } kind = None;
+        QString text;   // the ControlSource this was read from
+        QString alias;  // table alias, or the application object's name
+        QString field;  // upper-case field, computed text's name, or the object's property
+    };
+    const Source& source() const;  // ControlSource read once, again only when it changes
+    mutable Source m_source;
+    mutable QPointer<frmmain> m_form;
 };
 
 // Colours stored as numbers hold red + 256 * green + 65536 * blue.
@@ -62,6 +76,7 @@ int vfpColorValue(const QColor& c);
 frmmain* formOf(const QWidget* w);
 // Enabled state by edit status, alias and the form's data session.
 bool enabledByStatus(const QWidget* w, int status, const QString& alias);
+bool enabledByStatus(frmmain* form, int status, const QString& alias);
 
 class lbl : public QLabel, public Bound {
     Q_OBJECT
@@ -85,6 +100,12 @@ public:
     // brings back the stored value.
     bool Valid();
     bool refused() const;
+    // A number mask as layouts write it: "9" a digit, "." the decimal sign ("9999.99": up to
+    // four integer digits and two decimals). The box shows its value the way the mask edits
+    // it ("1234,50"), takes a decimal comma and thousands points as the German number reader
+    // reads them, and refuses key by key what the mask cannot hold, without a message.
+    void setNumberMask(const QString& mask);
+    bool numberMasked() const { return m_maskDigits >= 0; }
 
 protected:
     void showValue(const QVariant& v) override;
@@ -94,6 +115,11 @@ protected:
 
 private:
     qint64 currentRecord() const;
+    bool refusesKey(const QString& typed) const;
+    void widthHint(const QString& hint);
+    bool m_widthHinted = false;  // once per visit to the box
+    int m_maskDigits = -1;
+    int m_maskDecimals = 0;
     QString m_shown;
     QString m_refusedText;
     qint64 m_refusedRecord = 0;
@@ -114,6 +140,11 @@ protected:
 private:
     QString m_shown;
 };
+
+// The background of display-only values on screen (black text on it: contrast above 4.5:1).
+QColor readOnlyBackground();
+// Display-only values read like any other value, in the normal text colour on that background.
+void showAsDisplayOnly(QWidget* input);
 
 class chk : public QCheckBox, public Bound {
     Q_OBJECT

@@ -106,13 +106,15 @@ QString Dialogs::openFile(QWidget* parent, const QString& caption, const QString
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-QString Dialogs::saveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter)
+QString Dialogs::saveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                          bool confirmOverwrite)
 {
     script().shown << caption;
     QVariant a;
     if (take(a))
         return a.toString();
-    return QFileDialog::getSaveFileName(parent, caption, start, filter);
+    return QFileDialog::getSaveFileName(parent, caption, start, filter, nullptr,
+                                        confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
 }
 
 QString Dialogs::chooseFolder(QWidget* parent, const QString& caption, const QString& dir)

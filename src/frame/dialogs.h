@@ -26,8 +26,9 @@ public:
     static bool input(QWidget* parent, const QString& title, const QString& prompt, QString& value);
     // A file or folder chooser; empty when cancelled.
     static QString openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
-    // A file name to write to; empty when cancelled.
-    static QString saveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter);
+    // A file name to write to; empty when cancelled. Without confirmOverwrite the caller asks itself.
+    static QString saveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                            bool confirmOverwrite = true);
     static QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir);
     // A colour chooser; invalid when cancelled.
     static QColor chooseColor(QWidget* parent, const QColor& initial);

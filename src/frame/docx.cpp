@@ -140,6 +140,20 @@ QString applyMatches(const QString& p, QList<TextNode>& nodes, const QList<Match
     return out;
 }
 
+// A part name that climbs out of the package or starts at a root: such an entry is no part
+// of a document, and a program unpacking the result could write it anywhere.
+bool unsafeName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))
+        || (name.size() > 1 && name.at(1) == QLatin1Char(':')))
+        return true;
+    static const QRegularExpression parts(QStringLiteral("[/\\\\]"));
+    for (const QString& segment : name.split(parts))
+        if (segment == QLatin1String(".."))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QByteArray zipPath(const QString& path)
@@ -170,7 +184,7 @@ bool Package::load(const QString& path)
             break;
         }
         const QString name = QString::fromUtf8(st.name);
-        if (name.endsWith(QLatin1Char('/')))
+        if (name.endsWith(QLatin1Char('/')) || unsafeName(name))
             continue;
         total += qint64(st.size);
         if (qint64(st.size) > kMaxPart || total > kMaxTotal) {
@@ -361,6 +375,31 @@ QString xmlAllowed(const QString& text)
         if (allowedInXml(c))
             out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
     return out;
+}
+
+QString xmlAllowedPart(const QString& xml)
+{
+    QString out = xmlAllowed(xml);
+    if (!out.contains(QLatin1String("&#")))
+        return out;
+    static const QRegularExpression ref(QStringLiteral("&#(x[0-9A-Fa-f]{1,8}|[0-9]{1,10});"));
+    QString kept;
+    qsizetype last = 0;
+    auto it = ref.globalMatch(out);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString n = m.captured(1);
+        bool ok = false;
+        const qulonglong code = n.startsWith(QLatin1Char('x')) ? n.mid(1).toULongLong(&ok, 16) : n.toULongLong(&ok, 10);
+        if (ok && code <= 0x10FFFF && allowedInXml(char32_t(code)))
+            continue;
+        kept += QStringView(out).mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+    }
+    if (last == 0)
+        return out;
+    kept += QStringView(out).mid(last);
+    return kept;
 }
 
 QString xmlDecode(const QString& text)

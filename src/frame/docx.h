@@ -45,6 +45,8 @@ QString paragraph(const QString& text);
 QString xmlText(const QString& text);
 // The text without the characters XML 1.0 forbids (control characters, lone surrogates).
 QString xmlAllowed(const QString& text);
+// A part's XML without the characters XML 1.0 forbids, raw or written as character references.
+QString xmlAllowedPart(const QString& xml);
 // Decodes the entities of element content.
 QString xmlDecode(const QString& text);
 // The content of a w:t element for a value: line breaks and tabs become w:br and w:tab

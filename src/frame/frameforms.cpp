@@ -214,6 +214,13 @@ frmBenutzerProfil::frmBenutzerProfil(QWidget* parent) : frmmain(QStringLiteral("
     session().cursor(QStringLiteral("BENUTZER"))->goTop();
 }
 
+void frmBenutzerProfil::showEvent(QShowEvent* e)
+{
+    frmmain::showEvent(e);
+    // The focus starts in the list: arrows move the highlight, Enter takes it.
+    grdBenutzer->setFocus();
+}
+
 void frmBenutzerProfil::selectClicked()
 {
     Cursor* b = session().cursor(QStringLiteral("BENUTZER"));

@@ -50,6 +50,9 @@ public:
     void selectClicked() override;
     void exitClicked() override;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     bool m_chosen = false;
 };

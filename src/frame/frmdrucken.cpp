@@ -9,6 +9,8 @@
 #include <QGridLayout>
 #include <QPrinterInfo>
 
+#include <numeric>
+
 namespace talvika {
 
 std::function<QStringList()> frmDrucken::installedPrinters = [] { return QPrinterInfo::availablePrinterNames(); };
@@ -59,18 +61,26 @@ frmDrucken::frmDrucken(QWidget* parent) : frmmain(QStringLiteral("frmDrucken"), 
 
 void frmDrucken::fillPrinters()
 {
-    QStringList names = installedPrinters();
-    QCollator order(QLocale(QLocale::German, QLocale::Germany));
-    order.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), [&order](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
+    const QStringList names = installedPrinters();
+    QCollator collator(QLocale(QLocale::German, QLocale::Germany));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
     QComboBox* box = cboDrucker->Cbo1;
     box->clear();
-    // The entry shows the name; its data is the real name the job goes to.
+    // The entry shows the name (a network printer with one more leading "\"); its data is
+    // the real name the job goes to.
+    QStringList shown;
     for (const QString& n : names)
-        box->addItem(n, n);
+        shown << PrintRequest::displayName(n);
+    std::vector<int> order(size_t(names.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return collator.compare(shown[a], shown[b]) < 0; });
+    for (int i : order)
+        box->addItem(shown[i], names[i]);
     box->addItem(PrintRequest::pdfTarget(), PrintRequest::pdfTarget());
-    // The default printer first; without one, the last choice (the PDF file on a machine without printers).
-    if (!choosePrinter(defaultPrinter()) && !choosePrinter(goApp->oPrint->cDrucker))
+    // Within a run its target; else the default printer; else the last choice (the PDF file
+    // on a machine without printers).
+    const PrintRequest& r = *goApp->oPrint;
+    if (!choosePrinter(r.runTarget()) && !choosePrinter(defaultPrinter()) && !choosePrinter(r.cDrucker))
         box->setCurrentIndex(0);
 }
 
@@ -95,17 +105,14 @@ void frmDrucken::Uebernehmen()
     PrintRequest& r = *goApp->oPrint;
     const QString name = chosenPrinter();
     if (name == PrintRequest::pdfTarget()) {
-        QString file;
-        {
+        // One file per run: a second dialog of a run to the file keeps it.
+        if (r.cPdfDatei.isEmpty()) {
             NetGuard net(this);
-            const QString start = r.cPdfDatei.isEmpty() ? QDir::home().filePath(QStringLiteral("bericht.pdf")) : r.cPdfDatei;
-            file = Dialogs::saveFile(this, QStringLiteral("PDF-Datei"), start, QStringLiteral("PDF (*.pdf)"));
+            const QString file = r.askPdfFile(this);
+            if (file.isEmpty())
+                return;  // no file: still choosing
+            r.cPdfDatei = file;
         }
-        if (file.isEmpty())
-            return;  // no file: still choosing
-        if (QFileInfo(file).suffix().isEmpty())
-            file += QStringLiteral(".pdf");
-        r.cPdfDatei = file;
     } else if (name.isEmpty() || !printerReady(name)) {
         NetGuard net(this);
         Dialogs::message(this, QMessageBox::Warning, QStringLiteral("Info"), QStringLiteral("ACHTUNG: Drucker ist nicht bereit"));

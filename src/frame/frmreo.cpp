@@ -26,8 +26,10 @@ frmReo::frmReo(QWidget* parent) : frmmain(QStringLiteral("frmReo"), nullptr, par
     chkDBC->setChecked(true);
     chkDBF->setChecked(true);
     Edt1 = new edt(QStringLiteral("Edt1"), boxes);
-    Edt1->nEdStatus = -1;
+    // A warning to read, not a field out of use: enabled, so it is drawn in the text colour.
+    Edt1->nEdStatus = 2;
     Edt1->setReadOnly(true);
+    Edt1->setFocusPolicy(Qt::ClickFocus);
     Edt1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Edt1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Edt1->setPlainText(QStringLiteral("Die Reorganisation Ihrer Daten kann nur fehlerfrei ausgeführt werden, wenn sich keine weiteren User im "

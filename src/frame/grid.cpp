@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "frmmain.h"
 #include "oapp.h"
+#include "textfunctions.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -54,6 +55,8 @@ QVariant CursorModel::data(const QModelIndex& index, int role) const
             return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
         if (v.typeId() == QMetaType::Bool)
             return v.toBool() ? QStringLiteral("✓") : QString();
+        if (v.typeId() == QMetaType::QString)
+            return displayText(v.toString());
         return v;
     }
     if (role == Qt::TextAlignmentRole)

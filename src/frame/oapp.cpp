@@ -11,6 +11,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QStandardPaths>
+#include <QMimeDatabase>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +24,20 @@ namespace talvika {
 
 oApp* goApp = nullptr;
 
-std::function<bool(const QUrl&)> oApp::opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+std::function<bool(const QUrl&)> oApp::opener = [](const QUrl& url) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // xdg-open reports success even when no program takes the file's type: ask the desktop first.
+    if (url.isLocalFile())
+        if (const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime")); !query.isEmpty()) {
+            QProcess p;
+            p.start(query, {QStringLiteral("query"), QStringLiteral("default"), QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name()});
+            if (p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+                && p.readAllStandardOutput().trimmed().isEmpty())
+                return false;
+        }
+#endif
+    return QDesktopServices::openUrl(url);
+};
 std::function<bool(const QString&, const QStringList&)> oApp::starter = [](const QString& program, const QStringList& args) {
     return QProcess::startDetached(program, args);
 };
@@ -278,10 +293,12 @@ bool oApp::GoogleMaps(const QString& street, const QString& postcode, const QStr
     }
     map.PostMapCodeHTML();
     map.cPostMapCodeHTML.replace(QLatin1String("MyHTMLPostText"), oVar.cProgName.toHtmlEscaped());
+    // When the service did not answer, that is the news; the address was never looked up.
     if (map.nCounterNOK > 0)
         Dialogs::info(nullptr, QStringLiteral("Info"),
-                      QStringLiteral("Die Anschrift „%1“ wurde auf der Karte nicht gefunden.").arg(address)
-                          + (map.cGeoError.isEmpty() ? QString() : QLatin1Char('\n') + map.cGeoError));
+                      map.cGeoError.isEmpty()
+                          ? QStringLiteral("Die Anschrift „%1“ wurde auf der Karte nicht gefunden.").arg(address)
+                          : map.cGeoError + QStringLiteral("\nDie Anschrift „%1“ konnte darum nicht auf der Karte gesucht werden.").arg(address));
     return map.ShowMap();
 }
 

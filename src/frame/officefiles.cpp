@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
+#include <QUrl>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <memory>
 
@@ -12,6 +15,53 @@ namespace talvika {
 
 QString OfficeFiles::documentsRoot;
 QString OfficeFiles::tempRoot;
+
+std::function<OfficeFiles::ProgramRun(const QString&, const QStringList&, int)> OfficeFiles::runner =
+    [](const QString& program, const QStringList& args, int timeoutMs) {
+        ProgramRun r;
+        const QString name = QFileInfo(program).fileName();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        if (!p.waitForStarted(10000)) {
+            r.error = QStringLiteral("%1 lässt sich nicht starten.").arg(name);
+            return r;
+        }
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished(5000);
+            r.error = QStringLiteral("%1 ist nicht innerhalb von %2 Sekunden fertig geworden und wurde abgebrochen.").arg(name).arg(timeoutMs / 1000);
+            return r;
+        }
+        const QString said = QString::fromLocal8Bit(p.readAll()).trimmed().left(400);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            r.error = QStringLiteral("%1 ist mit dem Fehler %2 beendet worden.").arg(name).arg(p.exitCode())
+                + (said.isEmpty() ? QString() : QLatin1Char(' ') + said);
+            return r;
+        }
+        r.ok = true;
+        return r;
+    };
+
+std::function<QString()> OfficeFiles::officeProgram = [] {
+    for (const char* name : {"soffice", "libreoffice"})
+        if (const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name)); !p.isEmpty())
+            return p;
+    return QString();
+};
+
+OfficeFiles::ProgramRun OfficeFiles::office(const QStringList& args, int timeoutMs)
+{
+    const QString program = officeProgram();
+    if (program.isEmpty())
+        return ProgramRun{false, QStringLiteral("LibreOffice ist nicht installiert.")};
+    const QString folder = privateFolder();
+    if (folder.isEmpty())
+        return ProgramRun{false, QStringLiteral("Der private Ordner für die Arbeit von LibreOffice kann nicht angelegt werden.")};
+    const QString profile = QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("libreoffice"))).toString(QUrl::FullyEncoded);
+    return runner(program, QStringList{QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"), QStringLiteral("--norestore")} + args,
+                  timeoutMs);
+}
 
 namespace {
 
@@ -65,7 +115,7 @@ QString OfficeFiles::uniquePath(const QString& folder, const QString& base, cons
     const QDir dir(folder);
     QString path = dir.filePath(base + ext);
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = dir.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ext));
+        path = dir.filePath(base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + ext);  // a "%" in a name stays
     return path;
 }
 
@@ -95,6 +145,7 @@ void OfficeFiles::endRun() { run() = Run{}; }
 
 void OfficeFiles::removeStale()
 {
+    removeLeftovers();
     const QDir base(privateBase());
     if (!base.exists())
         return;
@@ -112,6 +163,26 @@ void OfficeFiles::removeStale()
     }
 }
 
+void OfficeFiles::removeLeftovers()
+{
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-kLeftoverAgeSeconds);
+    auto old = [&](const QFileInfo& fi) { return !fi.isSymLink() && fi.lastModified() < before; };
+    // A letter killed while it was saved leaves the zip writer's scratch file beside it.
+    const QString root = documentsRoot.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : documentsRoot;
+    const QDir letters(QDir(root).filePath(QStringLiteral("Talvika")));
+    static const QRegularExpression scratch(QStringLiteral("\\.docx\\.[A-Za-z0-9]{6}$"));
+    if (letters.exists())
+        for (const QFileInfo& fi : letters.entryInfoList({QStringLiteral("*.docx.*")}, QDir::Files | QDir::Hidden))
+            if (scratch.match(fi.fileName()).hasMatch() && old(fi))
+                QFile::remove(fi.absoluteFilePath());
+    // Map pages of earlier releases, one folder per run in the system's temporary folder.
+    const QDir temp(tempRoot.isEmpty() ? QDir::tempPath() : tempRoot);
+    const uint me = QFileInfo(QDir::homePath()).ownerId();
+    for (const QFileInfo& fi : temp.entryInfoList({QStringLiteral("talvika-karte-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        if (fi.ownerId() == me && old(fi))
+            QDir(fi.absoluteFilePath()).removeRecursively();
+}
+
 QString OfficeFiles::safeName(const QString& text)
 {
     QString s;
@@ -123,7 +194,15 @@ QString OfficeFiles::safeName(const QString& text)
     s = s.trimmed();
     while (s.startsWith(QLatin1Char('.')))
         s.remove(0, 1);
-    return s.left(60).trimmed();
+    s = s.left(60);
+    // Windows drops a trailing dot or blank and keeps device names for itself, with any extension.
+    while (s.endsWith(QLatin1Char('.')) || s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (device.match(s).hasMatch())
+        s.prepend(QLatin1Char('_'));
+    return s;
 }
 
 } // namespace talvika

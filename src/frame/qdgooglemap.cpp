@@ -1,4 +1,5 @@
 #include "qdgooglemap.h"
+#include "officefiles.h"
 #include "oapp.h"
 
 #include <QBuffer>
@@ -229,18 +230,9 @@ void QDGoogleMap::Initialize()
 
 QString QDGoogleMap::privateFolder()
 {
-    static QString folder;
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        return folder;
-    // A new folder of our own per run, readable by the user alone: the pages name customers.
-    // The pages stay after the run, for the browser that shows them.
-    QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("talvika-karte-XXXXXX")));
-    if (!dir.isValid())
-        return QDir::tempPath();
-    dir.setAutoRemove(false);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    folder = dir.path();
-    return folder;
+    // The run's own folder, readable by the user alone (the pages name customers): the pages
+    // stay for the browser while the program runs, and the next start removes them.
+    return OfficeFiles::privateFolder();
 }
 
 QString QDGoogleMap::newFileName()
@@ -249,7 +241,8 @@ QString QDGoogleMap::newFileName()
     QString name = QStringLiteral("_");
     for (int i = 0; i < 9; ++i)
         name += chars.at(int(QRandomGenerator::global()->bounded(chars.size())));
-    return QDir(privateFolder()).filePath(name + QStringLiteral(".html"));
+    const QString folder = privateFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name + QStringLiteral(".html"));
 }
 
 namespace {
@@ -481,6 +474,8 @@ QString QDGoogleMap::pageHtml() const
 
 bool QDGoogleMap::ShowMap()
 {
+    if (cFileName.isEmpty())
+        return false;
     QSaveFile f(cFileName);
     if (!f.open(QIODevice::WriteOnly))
         return false;

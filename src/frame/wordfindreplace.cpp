@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
-#include <QStandardPaths>
 
 namespace talvika {
 
@@ -213,28 +212,23 @@ bool wordfindreplace::print(const QString& path)
             program = args.takeFirst();
         for (QString& a : args)
             a = fillArgument(a, path, cDruckerName);
-    } else {
-        for (const char* name : {"soffice", "libreoffice"}) {
-            program = QStandardPaths::findExecutable(QString::fromLatin1(name));
-            if (!program.isEmpty())
-                break;
-        }
-        if (!program.isEmpty()) {
-            args = cDruckerName.isEmpty() ? QStringList{QStringLiteral("--headless"), QStringLiteral("-p"), path}
-                                          : QStringList{QStringLiteral("--headless"), QStringLiteral("--pt"), cDruckerName, path};
-        }
-    }
-    if (program.isEmpty()) {
+    } else if (OfficeFiles::officeProgram().isEmpty()) {
         fail(QStringLiteral("Das Dokument %1 kann nicht gedruckt werden: Es ist kein Programm zum Drucken eingerichtet "
                             "(Einstellung WORDDRUCK) und LibreOffice ist nicht installiert.")
                  .arg(path));
         return false;
     }
-    for (int i = 0; i < std::max(1, nKopien); ++i)
-        if (!oApp::starter(program, args)) {
-            fail(QStringLiteral("Das Dokument %1 kann nicht gedruckt werden: %2 lässt sich nicht starten.").arg(path, program));
+    const QStringList office = cDruckerName.isEmpty() ? QStringList{QStringLiteral("-p"), path}
+                                                      : QStringList{QStringLiteral("--pt"), cDruckerName, path};
+    // Each copy is waited for: a print that failed is reported, never taken for done.
+    for (int i = 0; i < std::max(1, nKopien); ++i) {
+        const OfficeFiles::ProgramRun r = program.isEmpty() ? OfficeFiles::office(office, kPrintTimeoutMs)
+                                                            : OfficeFiles::runner(program, args, kPrintTimeoutMs);
+        if (!r.ok) {
+            fail(QStringLiteral("Das Dokument %1 kann nicht gedruckt werden: %2").arg(path, r.message()));
             return false;
         }
+    }
     return true;
 }
 

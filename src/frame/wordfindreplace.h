@@ -63,6 +63,9 @@ public:
     // the printer. Empty: LibreOffice when installed, else printing is refused with a message.
     QString cDruckBefehl;
 
+    // How long one print job may take before it counts as failed.
+    static constexpr int kPrintTimeoutMs = 120000;
+
     // The text a field's value becomes in a document.
     static QString valueText(const FieldDef& field, const QVariant& value);
 

@@ -45,7 +45,9 @@ void zvpos::save()
     const bool found = find(s, c);
     if (!c)
         return;
-    const QRect g = m_window->geometry();
+    // The frame's place (what move() takes) and the inner size (what resize() takes): stored
+    // and restored the same way, a window reopens exactly where it was, title bar or not.
+    const QRect g(m_window->pos(), m_window->size());
     if (!found) {
         c->appendBlank();
         c->replaceAll({{QStringLiteral("FPNAME"), m_name}, {QStringLiteral("FPCAPTION"), m_window->windowTitle()},
@@ -78,7 +80,8 @@ bool zvpos::restore()
         g.moveTop(area.height() - g.height());
     g.moveLeft(std::max(0, g.left()));
     g.moveTop(std::max(0, g.top()));
-    m_window->setGeometry(g);
+    m_window->resize(g.size());
+    m_window->move(g.topLeft());
     return true;
 }
 

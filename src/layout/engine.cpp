@@ -16,8 +16,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QStyle>
 
 namespace talvika {
 
@@ -53,13 +53,9 @@ class LayoutLabel : public Drawn<lbl> {
 public:
     LayoutLabel(const Member& m, const Layout& l, QWidget* parent) : Drawn<lbl>(m, l, m.name, m.caption, parent)
     {
-        if (!m.urlSetting.isEmpty()) {
-            // A link label shows the address its setting holds and opens it.
-            const QString url = goApp ? goApp->HandleIni(QStringLiteral("LINKS"), m.urlSetting, {}, 1) : QString();
-            if (!url.isEmpty())
-                setText(url);
-            setCursor(Qt::PointingHandCursor);
-        }
+        setText(labelText(m, l));
+        if (!m.urlSetting.isEmpty())
+            setCursor(Qt::PointingHandCursor);  // a link label opens the address it shows
     }
 
 protected:
@@ -93,25 +89,6 @@ class LayoutPicture : public Drawn<img> {
 public:
     LayoutPicture(const Member& m, const Layout& l, QWidget* parent) : Drawn<img>(m, l, m.name, QString(), parent) {}
 };
-
-// A typing rule from the file's mask: "9" a digit, "." the decimal point (or comma).
-QValidator* maskValidator(const QString& mask, QObject* parent)
-{
-    // "9999.99": up to four digits before the point and two after it; the decimals only ever
-    // follow a point, so a fifth integer digit is refused instead of read as a decimal.
-    auto digits = [](const QString& part) {
-        QString rx;
-        for (QChar ch : part)
-            rx += ch == QLatin1Char('9') ? QStringLiteral("\\d?") : QRegularExpression::escape(QString(ch));
-        return rx;
-    };
-    const qsizetype point = mask.indexOf(QLatin1Char('.'));
-    QString rx = QStringLiteral("^") + digits(point < 0 ? mask : mask.left(point));
-    if (point >= 0)
-        rx += QStringLiteral("(?:[.,]") + digits(mask.mid(point + 1)) + QLatin1Char(')') + QLatin1Char('?');
-    rx += QLatin1Char('$');
-    return new QRegularExpressionValidator(QRegularExpression(rx), parent);
-}
 
 QHash<QString, LayoutHook>& hooks()
 {
@@ -154,6 +131,101 @@ void positionOn(Cursor* c, const QVariant& key, const QString& tag)
         return;
     if (key.toInt() == 0 || !c->seek(key.toInt(), tag))
         c->goEof();
+}
+
+// Pixels from rounded edges, not from a rounded corner and a rounded size: a box inside its
+// member then stays inside it at every zoom (its right border is never cut off).
+QRect pixelRect(const QRectF& r, double mm)
+{
+    const QPoint topLeft(qRound(r.left() * mm), qRound(r.top() * mm));
+    const QPoint end(qRound(r.right() * mm), qRound(r.bottom() * mm));
+    return QRect(topLeft, end - QPoint(1, 1));
+}
+
+// Check boxes draw their box as the paper does: a full border on any frame colour and zoom.
+class CheckPainter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QCheckBox*>(watched);
+        if (event->type() != QEvent::Paint || !box || !box->text().isEmpty())
+            return false;
+        QPainter p(box);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(box->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(box->isEnabled() ? QColor(40, 40, 40) : QColor(96, 96, 96), 1.0));
+        p.setBrush(box->isEnabled() ? QColor(Qt::white) : readOnlyBackground());
+        p.drawRect(r);
+        if (box->isChecked()) {
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPixelSize(std::max(1, static_cast<int>(r.height() * 1.05)));
+            p.setFont(f);
+            p.setPen(Qt::black);
+            p.drawText(r, Qt::AlignCenter, QStringLiteral("✔"));
+        }
+        if (box->hasFocus()) {
+            p.setPen(QPen(box->palette().color(QPalette::Highlight), 2.0));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(1, 1, -1, -1));
+        }
+        return true;
+    }
+};
+
+// The warning border over a box whose value is wider than the box shows.
+class CutMark : public QWidget {
+public:
+    explicit CutMark(QWidget* box) : QWidget(box)
+    {
+        setObjectName(QStringLiteral("cutMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(QColor(200, 60, 0), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
+// A value the box cannot show whole gets the warning border and the whole value as its
+// tooltip; the property "valueCut" says so.
+void markCut(QLineEdit* box)
+{
+    const int frame = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
+    const QMargins margins = box->textMargins();
+    const int room = box->contentsRect().width() - 2 * frame - margins.left() - margins.right() - 4;
+    const QString text = box->text();
+    // No glyph is narrower than a pixel: a longer text is not measured.
+    const bool cut = !text.isEmpty() && (text.size() > room || box->fontMetrics().horizontalAdvance(text) > room);
+    auto* mark = box->findChild<CutMark*>(QString(), Qt::FindDirectChildrenOnly);
+    // The tooltip is the value's only while no other note (such as the box's width hint) holds it.
+    const QString ownTip = box->property("cutTip").toString();
+    const bool tipFree = box->toolTip().isEmpty() || box->toolTip() == ownTip;
+    const QString tip = cut ? text : QString();
+    if (box->property("valueCut").toBool() == cut && (!cut || (mark && mark->size() == box->size())) &&
+        (!tipFree || box->toolTip() == tip))
+        return;
+    box->setProperty("valueCut", cut);
+    if (tipFree) {
+        box->setToolTip(tip);
+        box->setProperty("cutTip", tip);
+    }
+    if (cut) {
+        if (!mark)
+            mark = new CutMark(box);
+        mark->setGeometry(box->rect());
+        mark->raise();
+        mark->show();
+    } else if (mark) {
+        mark->hide();
+    }
 }
 
 } // namespace
@@ -276,6 +348,7 @@ QWidget* LayoutView::create(const Member& m)
 void LayoutView::build()
 {
     QList<QWidget*> frames;
+    auto* checks = new CheckPainter(this);
     for (const Member& m : std::as_const(m_layout.members)) {
         QWidget* w = create(m);
         if (!w)
@@ -296,11 +369,17 @@ void LayoutView::build()
             inner = dynamic_cast<Bound*>(w);
         if (inner && m.edStatus)
             inner->nEdStatus = *m.edStatus;
+        if (inner && inner->nEdStatus <= 0)
+            showAsDisplayOnly(inner->widget());
+        if (auto* box = inner ? qobject_cast<QCheckBox*>(inner->widget()) : nullptr)
+            box->installEventFilter(checks);
         if (inner && !m.inputMask.isEmpty())
-            if (auto* line = qobject_cast<QLineEdit*>(inner->widget()))
-                line->setValidator(maskValidator(m.inputMask, line));
+            if (auto* box = qobject_cast<txt*>(inner->widget()))
+                box->setNumberMask(m.inputMask);
         if (inner && m.isBound())
             bindSync(m, inner->widget());
+        if (auto* box = inner ? qobject_cast<txt*>(inner->widget()) : nullptr)
+            connect(box, &QLineEdit::textChanged, this, [box] { markCut(box); });
         if (m.kind == MemberKind::Chkmitstring && inner) {
             const QString mirror = m.mirrorField;
             connect(qobject_cast<chk*>(inner->widget()), &QCheckBox::clicked, this, [this, mirror](bool on) {
@@ -311,6 +390,7 @@ void LayoutView::build()
             });
         }
     }
+    connectTwins();
     for (const Member& m : std::as_const(m_layout.members))
         if (m.bindingTable() == QLatin1String("INST"))
             m_bindsInstaller = true;
@@ -329,28 +409,43 @@ void LayoutView::build()
 
 void LayoutView::bindSync(const Member& m, QWidget* w)
 {
-    auto* b = dynamic_cast<Bound*>(w);
-    if (!b)
-        return;
-    const QString key = m.binding.toUpper();
-    m_bySource[key] << b;
-    if (m_bySource[key].size() == 1 && !m.isCheck()) {
-        // Only a twin needs telling; connect once per control below.
+    if (auto* b = dynamic_cast<Bound*>(w))
+        m_bySource[m.binding.toUpper()] << b;
+}
+
+void LayoutView::connectTwins()
+{
+    // Only a field shown by more than one control needs its other controls told of an edit.
+    bool anyTwins = false;
+    for (auto it = m_bySource.cbegin(); it != m_bySource.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        anyTwins = true;
+        const QString key = it.key();
+        for (Bound* b : it.value()) {
+            QWidget* w = b->widget();
+            if (auto* t = qobject_cast<txt*>(w))
+                connect(t, &QLineEdit::editingFinished, this, [this, key, b] { syncSource(key, b); });
+            else if (auto* c = qobject_cast<cbo*>(w))
+                connect(c, &QComboBox::activated, this, [this, key, b] { syncSource(key, b); });
+            else if (auto* o = qobject_cast<opg*>(w))
+                for (MyOption* button : o->buttons())
+                    connect(button, &QRadioButton::clicked, this, [this, key, b] { syncSource(key, b); });
+        }
     }
-    if (auto* t = qobject_cast<txt*>(w))
-        connect(t, &QLineEdit::editingFinished, this, [this, key, b] { syncSource(key, b); });
-    else if (auto* c = qobject_cast<chk*>(w))
-        connect(c, &QCheckBox::clicked, this, [this, key, b] {
-            // A tick may have cleared its group: every shared check box reads again.
-            for (auto it = m_bySource.cbegin(); it != m_bySource.cend(); ++it)
-                if (it.value().size() > 1)
-                    syncSource(it.key(), it.key() == key ? b : nullptr);
-        });
-    else if (auto* c = qobject_cast<cbo*>(w))
-        connect(c, &QComboBox::activated, this, [this, key, b] { syncSource(key, b); });
-    else if (auto* o = qobject_cast<opg*>(w))
-        for (MyOption* button : o->buttons())
-            connect(button, &QRadioButton::clicked, this, [this, key, b] { syncSource(key, b); });
+    if (!anyTwins)
+        return;
+    // A tick may have cleared its group: every shared check box reads again.
+    for (auto it = m_bySource.cbegin(); it != m_bySource.cend(); ++it)
+        for (Bound* b : it.value())
+            if (auto* c = qobject_cast<chk*>(b->widget()); c && (c->nGruppenNr != 0 || it.value().size() > 1)) {
+                const QString key = it.key();
+                connect(c, &QCheckBox::clicked, this, [this, key, b] {
+                    for (auto twins = m_bySource.cbegin(); twins != m_bySource.cend(); ++twins)
+                        if (twins.value().size() > 1)
+                            syncSource(twins.key(), twins.key() == key ? b : nullptr);
+                });
+            }
 }
 
 bool LayoutView::eventFilter(QObject* watched, QEvent* event)
@@ -426,7 +521,7 @@ void LayoutView::paintEvent(QPaintEvent*)
 
 void LayoutView::setZoom(int percent)
 {
-    m_zoom = std::clamp(percent, 50, 200);
+    m_zoom = std::clamp(percent, std::min(m_leastZoom, 200), 200);
     // Until the view first gets its size only that follows the zoom; the members are placed once.
     if (m_placePending && !isVisible())
         sizeToZoom();
@@ -465,10 +560,14 @@ void LayoutView::placeMembers()
     m_placePending = false;
     const double mm = pixelsPerMm();
     const double fontScale = m_zoom / 100.0;
-    auto px = [mm](const QRectF& r) { return QRectF(r.left() * mm, r.top() * mm, r.width() * mm, r.height() * mm).toRect(); };
+    // A layout uses a handful of sizes: one font each.
+    QHash<QPair<int, bool>, QFont> fonts;
     for (const auto& [m, w] : m_members) {
-        const QRectF onPage = m->at.rect.translated(0, pageTopMm(m->at.page));
-        QRect g = px(onPage);
+        const double pageTop = pageTopMm(m->at.page);
+        const MemberParts parts = memberParts(*m);
+        QRect g = pixelRect(m->at.rect.translated(0, pageTop), mm);
+        if (m->kind == MemberKind::Chk)
+            g = pixelRect(parts.box.translated(0, pageTop), mm);
         if (m->kind == MemberKind::Line) {
             // A line's widget spans its two ends; at least one pixel across.
             g = g.normalized();
@@ -476,7 +575,11 @@ void LayoutView::placeMembers()
             g.setHeight(std::max(2, g.height() + 1));
         }
         w->setGeometry(g);
-        w->setFont(memberFont(*m, m_layout, fontScale));
+        const QPair<int, bool> fontKey(qRound((m->fontSize > 0 ? m->fontSize : m_layout.fontSize) * 100), m->bold);
+        auto font = fonts.constFind(fontKey);
+        if (font == fonts.cend())
+            font = fonts.insert(fontKey, memberFont(*m, m_layout, fontScale));
+        w->setFont(*font);
         if (auto* d = dynamic_cast<Drawn<lbl>*>(w))
             d->m_mm = mm;
         else if (auto* d = dynamic_cast<Drawn<shp>*>(w))
@@ -485,14 +588,13 @@ void LayoutView::placeMembers()
             d->m_mm = mm;
         else if (auto* d = dynamic_cast<Drawn<img>*>(w))
             d->m_mm = mm;
-        const MemberParts parts = memberParts(*m);
-        const QPointF origin = m->at.rect.topLeft();
-        auto inner = [&](const QRectF& r) { return px(r.translated(-origin)); };
+        // Parts are rounded on the page, like their member, and then moved into it.
+        auto inner = [&](const QRectF& r) { return pixelRect(r.translated(0, pageTop), mm).translated(-g.topLeft()); };
         if (auto* t = qobject_cast<txtlbl*>(w)) {
             t->Lbl1->setGeometry(inner(parts.label));
             t->Txt1->setGeometry(inner(parts.box));
         } else if (auto* c = qobject_cast<chklbl*>(w)) {
-            c->Chk1->setGeometry(inner(parts.box).adjusted(-2, -2, 2, 2));
+            c->Chk1->setGeometry(inner(parts.box));
             c->Lbl1->setGeometry(inner(parts.label));
         } else if (auto* c = qobject_cast<cbolbl*>(w)) {
             c->Lbl1->setGeometry(inner(parts.label));
@@ -502,6 +604,10 @@ void LayoutView::placeMembers()
             for (int i = 0; i < rects.size() && i < o->buttons().size(); ++i)
                 o->buttons()[i]->setGeometry(inner(rects[i]));
         }
+        if (auto* t = qobject_cast<txtlbl*>(w))
+            markCut(t->Txt1);
+        else if (auto* box = qobject_cast<txt*>(w))
+            markCut(box);
     }
 }
 
@@ -645,6 +751,21 @@ const Compiled& compiled()
 }
 
 } // namespace
+
+QString formSettingsSection(const Layout& l) { return QStringLiteral("INDIVIDUAL_%1").arg(l.catalogue); }
+
+QString labelText(const Member& m, const Layout& l)
+{
+    if (!goApp)
+        return m.caption;
+    if (!m.urlSetting.isEmpty()) {
+        const QString url = goApp->HandleIni(QStringLiteral("LINKS"), m.urlSetting, {}, 1);
+        return url.isEmpty() ? m.caption : url;
+    }
+    if (!m.setting.isEmpty())
+        return m.caption + goApp->HandleIni(formSettingsSection(l), m.setting, {}, 1).trimmed();
+    return m.caption;
+}
 
 const Layout* layoutByName(const QString& name)
 {

@@ -48,6 +48,8 @@ public:
     // Zoom in percent; the geometry and the fonts scale together.
     Q_INVOKABLE void setZoom(int percent);
     int zoom() const { return m_zoom; }
+    // The smallest zoom setZoom() goes to (50 unless the window asks for more).
+    void setLeastZoom(int percent) { m_leastZoom = percent; }
     // Whether the members still wait for their first placement, and that placement now.
     bool placementPending() const { return m_placePending; }
     void ensurePlaced();
@@ -72,6 +74,7 @@ private:
     void sizeToZoom();
     QWidget* create(const Member& m);
     void bindSync(const Member& m, QWidget* w);
+    void connectTwins();
     void syncSource(const QString& source, Bound* from);
     void applyMirrors(bool fromText);
     void applyTabOrder();
@@ -83,6 +86,7 @@ private:
     QHash<QString, QWidget*> m_widgets;
     QHash<QString, QList<Bound*>> m_bySource;  // upper-case source -> its controls
     int m_zoom = 100;
+    int m_leastZoom = 50;
     bool m_bindsInstaller = false;
     bool m_placePending = false;
 };
@@ -94,6 +98,12 @@ LayoutView* build(const Layout& layout, QWidget* conScroll, const QString& membe
 void registerHook(const QString& layoutName, LayoutHook hook);
 const LayoutHook* hook(const QString& layoutName);
 } // namespace LayoutEngine
+
+// The text a fixed label shows on screen and paper alike: a link label the address its setting
+// in "LINKS" holds (its caption while none is set); a label with "setting" its caption followed by
+// that key's value in the form's own INI section (formSettingsSection), which an office fills in once.
+QString labelText(const Member& m, const Layout& l);
+QString formSettingsSection(const Layout& l);
 
 // The layouts compiled into the program, by name ("conindividual_2"); nullptr when unknown.
 // The first call reads and checks every file.

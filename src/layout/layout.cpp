@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace talvika {
 
@@ -82,8 +84,9 @@ public:
         const QJsonValue v = m_o.value(key);
         if (v.isUndefined())
             return std::nullopt;
-        const double d = v.toDouble(1e300);
-        if (!v.isDouble() || d != static_cast<int>(d) || d < lo || d > hi) {
+        // The range first: a double beyond int does not convert.
+        const double d = v.toDouble();
+        if (!v.isDouble() || !(d >= lo && d <= hi) || d != std::floor(d)) {
             error(quoted(key) + QStringLiteral(" muss eine ganze Zahl von %1 bis %2 sein").arg(lo).arg(hi));
             return std::nullopt;
         }
@@ -189,6 +192,7 @@ const QStringList kMemberKeys = {
     QStringLiteral("fontSize"),   QStringLiteral("bold"),          QStringLiteral("align"),
     QStringLiteral("picker"),     QStringLiteral("tabStop"),       QStringLiteral("twice"),
     QStringLiteral("hook"),       QStringLiteral("note"),          QStringLiteral("at"),
+    QStringLiteral("ours"),       QStringLiteral("setting"),
 };
 
 // One member; in a block r and c (1-based) expand the templates of name, caption, bind and note.
@@ -228,6 +232,7 @@ Member readMember(Reader& in, int r, int c, const std::optional<Placement>& bloc
     m.inputMask = in.text(QStringLiteral("inputMask"));
     m.fixedValue = in.text(QStringLiteral("value"));
     m.urlSetting = in.text(QStringLiteral("urlSetting"));
+    m.setting = in.text(QStringLiteral("setting"));
     m.picturePosition = in.integer(QStringLiteral("picturePosition"), 0, 13).value_or(0);
     m.mirrorField = in.text(QStringLiteral("mirror"), false, true);
     if (in.has(QStringLiteral("label"))) {
@@ -255,6 +260,7 @@ Member readMember(Reader& in, int r, int c, const std::optional<Placement>& bloc
     }
     m.tabStop = in.boolean(QStringLiteral("tabStop"), true);
     m.boundTwice = in.boolean(QStringLiteral("twice"), false);
+    m.ours = in.boolean(QStringLiteral("ours"), false);
     m.hook = in.text(QStringLiteral("hook"));
     m.note = in.text(QStringLiteral("note"), false, true);
     if (blockAt) {
@@ -263,7 +269,7 @@ Member readMember(Reader& in, int r, int c, const std::optional<Placement>& bloc
             in.error(QStringLiteral("„at“ steht im Block, nicht im Muster"));
     } else {
         const QList<double> at = in.numbers(QStringLiteral("at"));
-        if (at.size() != 5 || at[0] != static_cast<int>(at[0]) || at[0] < 1)
+        if (at.size() != 5 || !(at[0] >= 1 && at[0] <= 99) || at[0] != std::floor(at[0]))
             in.error(QStringLiteral("„at“ muss [Seite, x, y, Breite, Höhe] in Millimetern sein"));
         else
             m.at = Placement{static_cast<int>(at[0]), QRectF(at[1], at[2], at[3], at[4])};
@@ -359,6 +365,13 @@ public:
     }
 
 private:
+    // Results beyond int are refused, never wrapped.
+    static std::optional<int> fit(qint64 v)
+    {
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return int(v);
+    }
     void skipBlanks()
     {
         while (m_pos < m_s.size() && m_s[m_pos] == QLatin1Char(' '))
@@ -379,10 +392,10 @@ private:
         while (v) {
             if (eat(QLatin1Char('+'))) {
                 const auto w = product();
-                v = w ? std::optional<int>(*v + *w) : std::nullopt;
+                v = w ? fit(qint64(*v) + *w) : std::nullopt;
             } else if (eat(QLatin1Char('-'))) {
                 const auto w = product();
-                v = w ? std::optional<int>(*v - *w) : std::nullopt;
+                v = w ? fit(qint64(*v) - *w) : std::nullopt;
             } else {
                 break;
             }
@@ -395,10 +408,10 @@ private:
         while (v) {
             if (eat(QLatin1Char('*'))) {
                 const auto w = atom();
-                v = w ? std::optional<int>(*v * *w) : std::nullopt;
+                v = w ? fit(qint64(*v) * *w) : std::nullopt;
             } else if (eat(QLatin1Char('/'))) {
                 const auto w = atom();
-                v = w && *w != 0 ? std::optional<int>(*v / *w) : std::nullopt;
+                v = w && *w != 0 ? fit(qint64(*v) / *w) : std::nullopt;
             } else {
                 break;
             }
@@ -419,7 +432,7 @@ private:
         if (ch == QLatin1Char('-')) {
             ++m_pos;
             const auto v = atom();
-            return v ? std::optional<int>(-*v) : std::nullopt;
+            return v ? fit(-qint64(*v)) : std::nullopt;
         }
         if (ch == QLatin1Char('r') || ch == QLatin1Char('c')) {
             ++m_pos;

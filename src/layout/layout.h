@@ -65,6 +65,7 @@ struct Member {
     QString inputMask;        // "9", "9999.99"
     QString fixedValue;       // value of an unbound box
     QString urlSetting;       // a label that opens the address held by this setting
+    QString setting;          // a label whose caption is followed by this key of the form's INI section
     int picturePosition = 0;  // button: 0 left of the caption, 1 above, 7 right
     QString mirrorField;      // chkmitstring: cFeldName, "FM.FM_FELD17"
     bool labelAbove = false;  // compound members: caption above the box instead of beside it
@@ -75,6 +76,7 @@ struct Member {
     PickerRole picker = PickerRole::None;
     bool tabStop = true;
     bool boundTwice = false;  // the slot is bound twice on purpose
+    bool ours = false;        // its caption is ours, where the paper form leaves the layout open
     QString hook;             // a code hook registered for this layout
     QString note;             // an implementer's note (which label an uncaptioned box answers)
     Placement at;

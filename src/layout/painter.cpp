@@ -4,12 +4,14 @@
 #include "datasession.h"
 #include "engine.h"
 #include "render.h"
+#include "textfunctions.h"
 
 #include <QDate>
+#include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextLayout>
+#include <algorithm>
 
 namespace talvika {
 
@@ -19,36 +21,6 @@ struct Overflow {
     QString text;  // what did not fit
     int page = 0;
 };
-
-// Lays text out at a width; returns the lines' text ranges and the height of each.
-QList<QPair<int, int>> wrapLines(const QString& text, const QFont& font, double width, double* lineHeight)
-{
-    QList<QPair<int, int>> lines;
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    int offset = 0;
-    for (const QString& para : paragraphs) {
-        QTextLayout tl(para, font);
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        tl.setTextOption(opt);
-        tl.beginLayout();
-        bool any = false;
-        while (true) {
-            QTextLine line = tl.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            *lineHeight = line.height();
-            lines << qMakePair(offset + line.textStart(), line.textLength());
-            any = true;
-        }
-        tl.endLayout();
-        if (!any)
-            lines << qMakePair(offset, 0);
-        offset += para.size() + 1;
-    }
-    return lines;
-}
 
 class LayoutPainter {
 public:
@@ -67,7 +39,7 @@ public:
             return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
         if (v.typeId() == QMetaType::Double)
             return QLocale(QLocale::German, QLocale::Germany).toString(v.toDouble(), 'f', 2);
-        return v.toString();
+        return displayText(v.toString());
     }
 
     bool ticked(const Member& m) const
@@ -93,18 +65,20 @@ public:
         m_p.drawRect(px(r));
     }
 
-    // One line of text inside a box; a text wider than the box gets a smaller font, never cut.
+    // A value inside its box: smaller down to 6 pt and wrapped where the box has the height;
+    // what still does not fit ends in "…", never silently cut.
     void value(const Member& m, const QRectF& r, const QString& text)
     {
         if (text.isEmpty())
             return;
-        QFont f = memberFont(m, m_l);
-        const QRectF inner = px(r).adjusted(0.8 * m_mm, 0, -0.5 * m_mm, 0);
-        while (f.pointSizeF() > 4.0 && QFontMetricsF(f, m_p.device()).horizontalAdvance(text) > inner.width())
-            f.setPointSizeF(f.pointSizeF() - 0.5);
-        m_p.setFont(f);
+        const QRectF area = px(valueArea(r));
+        const ValueFit fit = fitValue(text, memberFont(m, m_l), area, m_p.device());
+        m_p.setFont(fit.font);
         m_p.setPen(Qt::black);
-        m_p.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, text);
+        const double top = area.center().y() - fit.lineHeight * fit.lines.size() / 2;
+        for (int i = 0; i < fit.lines.size(); ++i)
+            m_p.drawText(QRectF(area.left(), top + i * fit.lineHeight, area.width(), fit.lineHeight),
+                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, fit.lines[i]);
     }
 
     void memo(const Member& m, const QRectF& r, int page)
@@ -133,7 +107,7 @@ public:
         const MemberParts parts = memberParts(m);
         switch (m.kind) {
         case MemberKind::Lbl:
-            paintStatic(m_p, m, m_l, px(m.at.rect), m_mm, m.isBound() ? valueText(m) : m.caption);
+            paintStatic(m_p, m, m_l, px(m.at.rect), m_mm, m.isBound() ? valueText(m) : labelText(m, m_l));
             break;
         case MemberKind::Shp:
         case MemberKind::Shape:
@@ -159,8 +133,8 @@ public:
             const int chosen = m_v.value(m.binding).toInt();
             const QList<QRectF> rects = optionRects(m);
             for (int i = 0; i < rects.size(); ++i) {
-                const double side = std::min(3.2, rects[i].height());
-                const QRectF dot(rects[i].left(), rects[i].center().y() - side / 2, side, side);
+                const QRectF dot = optionDot(rects[i]);
+                const double side = dot.width();
                 m_p.setPen(QPen(Qt::black, 0.2 * m_mm));
                 m_p.setBrush(Qt::white);
                 m_p.drawEllipse(px(dot));
@@ -170,7 +144,7 @@ public:
                 }
                 Member label = m;
                 label.caption = m.options[i];
-                caption(label, rects[i].adjusted(side + 1, 0, 0, 0));
+                caption(label, optionCaptionRect(rects[i]));
             }
             break;
         }
@@ -183,16 +157,16 @@ public:
     }
 
     // Frames first, then everything else, each group in stored order.
-    void page(int page)
+    void page(int page, const QSet<QString>& leftOut)
     {
         for (int pass = 0; pass < 2; ++pass)
             for (const Member& m : m_l.members)
-                if (m.at.page == page && m.isFrame() == (pass == 0))
+                if (m.at.page == page && m.isFrame() == (pass == 0) && !leftOut.contains(m.name))
                     member(m, page);
     }
 
     // The rest of memos that did not fit, on pages of their own.
-    bool continuation(const std::function<bool()>& newPage, int* pages)
+    bool continuation(const std::function<bool()>& newPage, int* pages, const std::function<void(QPainter&, int)>& finish)
     {
         QList<Overflow> pending = m_overflow;
         m_overflow.clear();
@@ -221,6 +195,8 @@ public:
                     m_p.drawText(QRectF(inner.left(), inner.top() + i * lh, inner.width(), lh), Qt::AlignLeft | Qt::AlignTop,
                                  rest.mid(lines[i].first, lines[i].second));
                 rest = lines.size() > fit ? rest.mid(lines[fit].first) : QString();
+                if (finish)
+                    finish(m_p, *pages);
             }
         }
         return true;
@@ -287,7 +263,7 @@ LayoutValues readLayoutValues(const Layout& layout, const DataSession& session)
 }
 
 PaintResult paintLayoutPages(const Layout& layout, const LayoutValues& values, QPainter& p, double mm,
-                             const std::function<bool()>& newPage)
+                             const std::function<bool()>& newPage, const SheetExtras& extras)
 {
     PaintResult result;
     LayoutPainter painter(layout, values, p, mm);
@@ -296,15 +272,33 @@ PaintResult paintLayoutPages(const Layout& layout, const LayoutValues& values, Q
             result.error = QStringLiteral("Eine neue Seite ließ sich nicht beginnen.");
             return result;
         }
-        painter.page(page);
+        painter.page(page, extras.leftOut);
+        if (extras.finish)
+            extras.finish(p, page);
     }
     result.pages = layout.pages;
-    if (!painter.continuation(newPage, &result.pages)) {
+    if (!painter.continuation(newPage, &result.pages, extras.finish)) {
         result.error = QStringLiteral("Eine neue Seite ließ sich nicht beginnen.");
         return result;
     }
     result.ok = true;
     return result;
+}
+
+int layoutSheetCount(const Layout& layout, const LayoutValues& values, double mm)
+{
+    // Only remarks can run onto further sheets; they are laid out as on the device, on a picture
+    // of one pixel with the device's resolution.
+    const bool remarks = std::any_of(layout.members.cbegin(), layout.members.cend(), [&](const Member& m) {
+        return m.kind == MemberKind::Edt && !(values.extra.contains(m.name) ? values.extra.value(m.name) : values.value(m.binding).toString()).isEmpty();
+    });
+    if (!remarks)
+        return layout.pages;
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    probe.setDotsPerMeterX(qRound(mm * 1000));
+    probe.setDotsPerMeterY(qRound(mm * 1000));
+    QPainter p(&probe);
+    return paintLayoutPages(layout, values, p, mm, [] { return true; }).pages;
 }
 
 PaintResult paintLayout(const Layout& layout, const DataSession& session, QPagedPaintDevice& device)

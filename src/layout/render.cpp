@@ -3,6 +3,7 @@
 #include "controls.h"
 
 #include <QPainter>
+#include <QTextLayout>
 #include <QPainterPath>
 #include <QPixmap>
 
@@ -11,7 +12,7 @@ namespace talvika {
 namespace {
 constexpr double kCheckMm = 3.6;       // side of a check box
 constexpr double kLabelAboveMm = 3.6;  // height of a caption above its box
-constexpr double kGapMm = 1.0;
+constexpr double kGapMm = kCaptionGapMm;
 } // namespace
 
 QColor sectionColor() { return QColor(255, 255, 225); }
@@ -30,7 +31,8 @@ MemberParts memberParts(const Member& m)
             parts.box = QRectF(r.left(), parts.label.bottom(), r.width(), r.height() - parts.label.height());
         } else {
             const double w = m.labelWidth >= 0 ? std::min(m.labelWidth, r.width()) : r.width() * 0.4;
-            parts.label = QRectF(r.left(), r.top(), w, r.height());
+            // The caption ends a gap short of its box, so a long one never runs into it.
+            parts.label = QRectF(r.left(), r.top(), std::max(0.0, w - kGapMm), r.height());
             parts.box = QRectF(r.left() + w, r.top(), r.width() - w, r.height());
         }
         break;
@@ -53,6 +55,14 @@ MemberParts memberParts(const Member& m)
     return parts;
 }
 
+QRectF optionDot(const QRectF& option)
+{
+    const double side = std::min(3.2, option.height());
+    return QRectF(option.left(), option.center().y() - side / 2, side, side);
+}
+
+QRectF optionCaptionRect(const QRectF& option) { return option.adjusted(optionDot(option).width() + kGapMm, 0, 0, 0); }
+
 bool optionsAcross(const Member& m) { return m.at.rect.width() > 3 * m.at.rect.height(); }
 
 QList<QRectF> optionRects(const Member& m)
@@ -72,6 +82,93 @@ QFont memberFont(const Member& m, const Layout& layout, double scale)
     f.setPointSizeF(std::max(1.0, (m.fontSize > 0 ? m.fontSize : layout.fontSize) * scale));
     f.setBold(m.bold);
     return f;
+}
+
+QRectF valueArea(const QRectF& box) { return box.adjusted(0.8, 0, -0.5, 0); }
+
+QList<QPair<int, int>> wrapLines(const QString& text, const QFont& font, double width, double* lineHeight)
+{
+    QList<QPair<int, int>> lines;
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    int offset = 0;
+    for (const QString& para : paragraphs) {
+        QTextLayout tl(para, font);
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        tl.setTextOption(opt);
+        tl.beginLayout();
+        bool any = false;
+        while (true) {
+            QTextLine line = tl.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            *lineHeight = line.height();
+            lines << qMakePair(offset + line.textStart(), line.textLength());
+            any = true;
+        }
+        tl.endLayout();
+        if (!any)
+            lines << qMakePair(offset, 0);
+        offset += para.size() + 1;
+    }
+    return lines;
+}
+
+ValueFit fitValue(const QString& value, const QFont& font, const QRectF& area, QPaintDevice* device)
+{
+    QString text = value;
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const double start = font.pointSizeF();
+    const double floorPt = std::min(kMinValuePt, start);
+    // No glyph of the form font is narrower than a fifth of its line height: more characters
+    // than that at the smallest size fill every line the area has, and are never laid out.
+    QFont smallestFont(font);
+    smallestFont.setPointSizeF(floorPt);
+    const QFontMetricsF smallest(QFont(smallestFont, device));
+    const double smallestLines = std::max(1.0, std::floor(area.height() / smallest.height()));
+    const qsizetype cap = static_cast<qsizetype>(smallestLines * area.width() / (0.2 * smallest.height())) + 2;
+    const bool tooLong = text.size() > cap;
+    if (tooLong)
+        text.truncate(cap);
+    auto sized = [&](double size) {
+        QFont f(font);
+        f.setPointSizeF(size);
+        return f;
+    };
+    auto room = [&](const QFontMetricsF& fm) { return std::max(1, static_cast<int>(std::floor(area.height() / fm.height()))); };
+    // One line as long as it is readable, then wrapped over the lines the box has room for.
+    for (int pass = 0; pass < 2; ++pass)
+        for (double size = start; size >= floorPt - 1e-9; size -= 0.5) {
+            const QFont deviceFont(sized(size), device);
+            const QFontMetricsF fm(deviceFont);
+            if (tooLong)
+                break;
+            if (pass == 0 && fm.horizontalAdvance(text) <= area.width()) {
+                return ValueFit{sized(size), QStringList{text}, fm.height(), false};
+            }
+            if (pass == 1 && room(fm) > 1) {
+                double lh = 0;
+                const auto lines = wrapLines(text, deviceFont, area.width(), &lh);
+                if (lines.size() <= room(fm)) {
+                    ValueFit fit{sized(size), {}, fm.height(), false};
+                    for (const auto& l : lines)
+                        fit.lines << text.mid(l.first, l.second);
+                    return fit;
+                }
+            }
+        }
+    // At the smallest size, as much as the lines hold, the last one ending in the mark.
+    const QFont deviceFont(sized(floorPt), device);
+    const QFontMetricsF fm(deviceFont);
+    ValueFit fit{sized(floorPt), {}, fm.height(), true};
+    double lh = 0;
+    const auto lines = room(fm) > 1 ? wrapLines(text, deviceFont, area.width(), &lh) : QList<QPair<int, int>>{qMakePair(0, 0)};
+    const int keep = std::min<int>(room(fm), lines.size());
+    for (int i = 0; i < keep - 1; ++i)
+        fit.lines << text.mid(lines[i].first, lines[i].second);
+    fit.lines << fm.elidedText(text.mid(lines[keep - 1].first) + QStringLiteral("…"), Qt::ElideRight, area.width());
+    return fit;
 }
 
 int labelFlags(const Member& m)

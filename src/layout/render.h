@@ -11,6 +11,7 @@
 #include <QVariant>
 
 class QPainter;
+class QPaintDevice;
 
 namespace talvika {
 
@@ -22,6 +23,9 @@ struct MemberParts {
 MemberParts memberParts(const Member& m);
 // The rectangles of an option group's buttons, in millimetres.
 QList<QRectF> optionRects(const Member& m);
+// The round button of one option and the rectangle of its caption, in millimetres.
+QRectF optionDot(const QRectF& option);
+QRectF optionCaptionRect(const QRectF& option);
 // Option groups wider than three times their height run across.
 bool optionsAcross(const Member& m);
 
@@ -29,6 +33,27 @@ bool optionsAcross(const Member& m);
 QFont memberFont(const Member& m, const Layout& layout, double scale = 1.0);
 // Label text flags (alignment, word wrap).
 int labelFlags(const Member& m);
+
+// The clear space between a caption and the box beside it.
+constexpr double kCaptionGapMm = 1.0;
+// On paper a value shrinks no further than this; below, it is wrapped or cut with "…".
+constexpr double kMinValuePt = 6.0;
+
+// Where a box's value is written, in millimetres: a little inside its border.
+QRectF valueArea(const QRectF& box);
+// How a value goes into its area on a device: the largest size from the font's down to
+// kMinValuePt at which it fits, wrapped over the lines the area has the height for; at the
+// smallest size what still does not fit ends in "…" (cut). Only as much of the text is laid
+// out as could ever fit, so a value's length costs nothing beyond that.
+struct ValueFit {
+    QFont font;
+    QStringList lines;
+    double lineHeight = 0;  // device units
+    bool cut = false;
+};
+ValueFit fitValue(const QString& text, const QFont& font, const QRectF& area, QPaintDevice* device);
+// Lays text out at a width on a device font; the lines' text ranges, and the line height.
+QList<QPair<int, int>> wrapLines(const QString& text, const QFont& font, double width, double* lineHeight);
 
 // Draws a lbl, shp, shape, line or img into rect (device units); mm is device units
 // per millimetre. Frames fill their area when filled or marked as section frames.

@@ -1,9 +1,12 @@
 #include "validator.h"
 
 #include "computed.h"
+#include "render.h"
 #include "schema.h"
 
+#include <QFontMetricsF>
 #include <QHash>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -132,6 +135,10 @@ QList<LayoutError> validateLayout(const Layout& l)
             error(QStringLiteral("die Installateur-Auswahl des Hauptsatzes gehört zu einem FM-Layout"));
         if (m.rotation != 0 && m.kind != MemberKind::Lbl)
             error(QStringLiteral("gedreht werden nur Beschriftungen"));
+        if (m.ours && m.caption.trimmed().isEmpty())
+            error(QStringLiteral("„ours“ kennzeichnet eine Beschriftung mit Text"));
+        if (!m.setting.isEmpty() && (m.kind != MemberKind::Lbl || l.catalogue <= 0))
+            error(QStringLiteral("„setting“ gehört auf eine Beschriftung eines Katalogformulars"));
         if (!m.urlSetting.isEmpty() && m.kind != MemberKind::Lbl)
             error(QStringLiteral("ein Verweis gehört auf eine Beschriftung"));
         if ((m.kind == MemberKind::Chkmitstring) != !m.mirrorField.isEmpty())
@@ -221,6 +228,64 @@ QList<LayoutError> validateLayout(const Layout& l)
     if (l.formName.isEmpty())
         errors << LayoutError{QString(), QStringLiteral("„formName“ fehlt")};
     return errors;
+}
+
+namespace {
+
+struct Piece {
+    QRectF rect;
+    bool box;  // an input or a button; otherwise text (a label or a caption) or a picture
+};
+
+// The part of a text's rectangle its characters cover: a single line keeps to its measured width,
+// placed by its alignment; wrapped and turned texts take their whole rectangle.
+QRectF inkOf(const Member& m, const Layout& l, const QString& text, QRectF r, int align)
+{
+    if (m.wordWrap || m.rotation != 0 || text.contains(QLatin1Char('\n')))
+        return r;
+    QImage device(1, 1, QImage::Format_Mono);
+    device.setDotsPerMeterX(47244);  // 1200 dpi, so a dot is a known length
+    device.setDotsPerMeterY(47244);
+    const double w = std::min(r.width(), QFontMetricsF(memberFont(m, l), &device).horizontalAdvance(text) * 25.4 / 1200.0);
+    const double left = align == 1 ? r.right() - w : align == 2 ? r.center().x() - w / 2 : r.left();
+    return QRectF(left, r.top(), w, r.height());
+}
+
+QList<Piece> piecesOf(const Member& m, const Layout& l)
+{
+    if (m.kind == MemberKind::Lbl)
+        return {{inkOf(m, l, m.caption, m.at.rect, m.align), false}};
+    if (m.kind == MemberKind::Img)
+        return {{m.at.rect, false}};  // formula pictures sit in the blanks of their captions
+    const MemberParts parts = memberParts(m);
+    QList<Piece> out{{parts.box, true}};
+    if (!parts.label.isEmpty())
+        out << Piece{inkOf(m, l, m.caption, parts.label, 0), false};
+    return out;
+}
+
+} // namespace
+
+QStringList overlappingMembers(const Layout& l)
+{
+    QStringList clashes;
+    QList<QList<Piece>> pieces;
+    for (const Member& m : l.members)
+        pieces << (m.isFrame() ? QList<Piece>{} : piecesOf(m, l));
+    for (int i = 0; i < l.members.size(); ++i)
+        for (int j = i + 1; j < l.members.size(); ++j) {
+            if (l.members[i].at.page != l.members[j].at.page)
+                continue;
+            bool clash = false;
+            for (const Piece& a : pieces[i])
+                for (const Piece& b : pieces[j]) {
+                    const QRectF overlap = a.rect.intersected(b.rect);
+                    clash = clash || ((a.box || b.box) && overlap.width() > 0.3 && overlap.height() > 0.3);
+                }
+            if (clash)
+                clashes << l.members[i].name + QStringLiteral(" / ") + l.members[j].name;
+        }
+    return clashes;
 }
 
 } // namespace talvika

@@ -11,4 +11,9 @@ namespace talvika {
 
 QList<LayoutError> validateLayout(const Layout& layout);
 
+// Pairs of members of which one's box (an input or a button) covers the other's box or the
+// characters of its text, as "A / B". Frames, shapes and lines lie beneath and do not count, nor
+// do texts over texts (the fit check's matter), pictures in a caption's blank, or a brush of 0.3 mm.
+QStringList overlappingMembers(const Layout& layout);
+
 } // namespace talvika

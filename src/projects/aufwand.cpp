@@ -68,13 +68,12 @@ void frmProjekte::buildPage4(MyPage* p)
     al->addWidget(all, 1);
 
     auto* b = new QHBoxLayout;
+    // Both always enabled: a new item without a current project is not made (it would belong
+    // to none), and deleting on an empty list asks and then has nothing to mark.
     cmdNeu4 = new cmd(QStringLiteral("cmdNeu4"), QStringLiteral("Neuanlage"), QStringLiteral("neu.png"), p);
-    // An item needs its project: without a current one it would belong to none.
-    cmdNeu4->nEdStatus = 1;
-    cmdNeu4->cAlias = cAlias;
+    cmdNeu4->nEdStatus = 2;
     cmdDelete4 = new cmd(QStringLiteral("cmdDelete4"), QStringLiteral("Löschen"), QStringLiteral("delete.png"), p);
-    cmdDelete4->nEdStatus = 1;
-    cmdDelete4->cAlias = kItems;
+    cmdDelete4->nEdStatus = 2;
     cmdDrucken4 = new cmd(QStringLiteral("cmdDrucken4"), QStringLiteral("Drucken"), QStringLiteral("drucker.png"), p);
     cmdDrucken4->nEdStatus = 1;
     cmdDrucken4->cAlias = cAlias;

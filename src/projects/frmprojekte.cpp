@@ -274,7 +274,7 @@ void frmProjekte::buildPage2(MyPage* p)
     txtStrasse = mapField(this, anschrift, QStringLiteral("txtStrasse"), QStringLiteral("Straße:"), QStringLiteral("PJ"),
                           QStringLiteral("OBJEKTSTRASSE"), QStringLiteral("OBJEKTPLZ"), QStringLiteral("OBJEKTORT"));
     al->addWidget(txtStrasse);
-    connect(txtStrasse->Txt1, &QLineEdit::textEdited, this, &frmProjekte::streetTyped);
+    StreetLookup::watch(txtStrasse->Txt1, this, [this](const QString& text) { streetTyped(text); });
     txtPlz = field(anschrift, al, QStringLiteral("txtPlz"), QStringLiteral("PLZ:"), QStringLiteral("PJ.OBJEKTPLZ"));
     txtOrt = field(anschrift, al, QStringLiteral("txtOrt"), QStringLiteral("Ort:"), QStringLiteral("PJ.OBJEKTORT"));
     field(anschrift, al, QStringLiteral("txtFlur"), QStringLiteral("Flurstücks-Nr. / Etage:"), QStringLiteral("PJ.OBJEKTFLUR"));

@@ -45,7 +45,8 @@ qint64 firstStored(SqliteConnection& db, const QString& table, const QString& ke
     return 0;
 }
 
-// Ends a run the caller's requests left open: what waits for its preview is shown now.
+// Ends a run the caller's requests left open (its last sheet gone meanwhile, its last dialog
+// left): what the run holds prints now, as one job.
 void closeRun(PrintRequest& r)
 {
     if (r.runOpen())

@@ -4,6 +4,7 @@
 #include "oapp.h"
 #include "oprint.h"
 #include "reports.h"
+#include "textfunctions.h"
 
 #include <QDate>
 #include <QFont>
@@ -158,7 +159,8 @@ std::unique_ptr<ReportDocument> aufwand(const ReportContext& ctx, QString* error
     const auto f = [wert](const char* name) { return wert->fieldIndex(QLatin1String(name)); };
     for (int pos = first; pos < last; ++pos)
         doc->items << Item{wert->valueAt(pos, f("WT_ORDER")).toInt(), money::cents(wert->valueAt(pos, f("WT_MENGE"))),
-                           wert->valueAt(pos, f("WT_EINHEIT")).toString(), wert->valueAt(pos, f("WT_BESCHREIBUNG")).toString(),
+                           displayText(wert->valueAt(pos, f("WT_EINHEIT")).toString()),
+                           displayText(wert->valueAt(pos, f("WT_BESCHREIBUNG")).toString()),
                            money::cents(wert->valueAt(pos, f("WT_NETTO")))};
     std::stable_sort(doc->items.begin(), doc->items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
     return doc;

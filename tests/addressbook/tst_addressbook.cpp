@@ -227,7 +227,7 @@ void TestAddressBook::streetPicker()
             QTest::mouseClick(p->cmdExit, Qt::LeftButton);
         });
     f.txtStrasse->Txt1->setFocus();
-    f.txtStrasse->Txt1->clear();
+    f.txtStrasse->Txt1->setText(typed);
     Q_EMIT f.txtStrasse->Txt1->textEdited(typed);
     QApplication::processEvents();
     QCOMPARE(opened, !offered.isEmpty());

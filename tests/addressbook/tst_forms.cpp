@@ -91,6 +91,8 @@ private Q_SLOTS:
     void tabOrderIsReadingOrder();
     void streetPickerLosesNoTyping_data();
     void streetPickerLosesNoTyping();
+    void streetTypedWithoutPause_data();
+    void streetTypedWithoutPause();
     void streetPickerKeysOfItsOwn();
     void windowsOpenInsideTheWorkArea();
     void windowsNeverLargerThanTheArea();
@@ -305,6 +307,51 @@ void TestForms::streetPickerLosesNoTyping()
     QTest::keyClick(f.txtPlz->Txt1, Qt::Key_Return);
     QCOMPARE(f.table()->value("STRASSE").toString(), street);
     QCOMPARE(f.table()->value("PLZ_ORT").toString(), postcode);
+}
+
+void TestForms::streetTypedWithoutPause_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("picker");
+    QTest::newRow("a whole street") << "Lindenstr" << false;
+    QTest::newRow("five letters") << "Linde" << false;
+    QTest::newRow("four letters") << "Lind" << true;
+}
+
+void TestForms::streetTypedWithoutPause()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, picker);
+    App a;
+    a.add("KV", {{"NACHNAME", "Erster"}, {"STRASSE", "Lindenallee 5"}, {"PLZ_ORT", "89073"}, {"ORT", "Ulm"}});
+    a.add("KV", {{"NACHNAME", "Neu"}});
+    frmKunden f;
+    f.resize(1100, 720);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(f.table()->seek("NEU", "KOMBI"));
+    f.pgfMain->setCurrentIndex(1);
+    f.txtStrasse->Txt1->setFocus();
+    // Any picker that opens is noted and closed; the watch ends with the test.
+    bool opened = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            if (auto* p = modal->findChild<frmStrassen*>()) {
+                opened = true;
+                QTest::mouseClick(p->cmdExit, Qt::LeftButton);
+            }
+    });
+    watch.start();
+    // Every key at once, before the program gets a turn: the field then decides.
+    QTest::keyClicks(f.txtStrasse->Txt1, typed);
+    QCOMPARE(f.txtStrasse->Txt1->text(), typed);
+    QTest::qWait(150);
+    watch.stop();
+    QCOMPARE(opened, picker);
+    QCOMPARE(f.txtStrasse->Txt1->text(), typed);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestForms::streetPickerKeysOfItsOwn()

@@ -5,8 +5,10 @@
 #include "frmpartner.h"
 #include "frmserienbrief.h"
 #include "letterwatch.h"
+#include "mailmerge.h"
 #include "officefiles.h"
 #include "officereader.h"
+#include "pdftext.h"
 #include "testapp.h"
 
 #include <QApplication>
@@ -15,10 +17,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QLabel>
 #include <QProcess>
+#include <QScrollBar>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+
+#include <utime.h>
 
 using namespace talvika;
 using talvika::test::readDocx;
@@ -59,6 +66,21 @@ struct Opener {
     }
 };
 
+// The letter form, shown, for one stored customer.
+struct CustomerLetter {
+    App a;
+    int key;
+    Opener o{"KV"};
+    std::unique_ptr<frmSerienbrief> form;
+    explicit CustomerLetter(const QVariantMap& row = {{"NACHNAME", "Müller"}}) : key(a.add("KV", row))
+    {
+        cusWord request = letterRequest(LetterFor::Customer);
+        request.nID = key;
+        form = std::make_unique<frmSerienbrief>(request, &o.session);
+        form->show();
+    }
+};
+
 // A .docx template built from body paragraphs; settings carry a mail-merge data source, as
 // Word leaves in a template connected to a data file.
 QString writeTemplate(const QString& path, const QString& body)
@@ -92,17 +114,38 @@ QString simpleField(const QString& code)
 
 } // namespace
 
+namespace {
+// LibreOffice on the program's own way (a profile of this test's run, a time limit); false
+// with the reason as the test's message.
+bool convert(const QString& file, const QString& to, const QString& folder, QString* why)
+{
+    const OfficeFiles::ProgramRun r = OfficeFiles::office({"--convert-to", to, "--outdir", folder, file}, 180000);
+    *why = r.message();
+    return r.ok;
+}
+} // namespace
+
 class TestLetters : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { Dialogs::clear(); }
     void addressBlock_data();
     void addressBlock();
+    void helpShowsEveryLineAndRowsLineUp_data();
+    void helpShowsEveryLineAndRowsLineUp();
     void choice_data();
     void choice();
     void sheetKeepsCodesDatesAndMemos();
     void sheetRetriesWhileTheFileIsHeld();
+    void sheetPathIsCheckedBeforeWriting();
     void mergeFillsEveryAddressee();
+    void templateBytesNeverBreakTheMerge_data();
+    void templateBytesNeverBreakTheMerge();
+    void entriesOutsideThePackageAreDropped();
+    void everySectionHasItsOwnHeaderAndFooter();
+    void letterNamesKeepTheirCharacters_data();
+    void letterNamesKeepTheirCharacters();
+    void scratchFilesOfAKilledSaveGoAtTheNextStart();
     void wordFailuresEndTheRun_data();
     void wordFailuresEndTheRun();
     void oldWordTemplateNeedsAConverter();
@@ -110,7 +153,9 @@ private Q_SLOTS:
     void wordButtonsOpenTheLetterForm_data();
     void wordButtonsOpenTheLetterForm();
     void privateFolderIsOwnAndRemovedLater();
-    void documentOpensInLibreOffice();
+    void oldWordTemplatesAreConvertedByLibreOffice_data();
+    void oldWordTemplatesAreConvertedByLibreOffice();
+    void lettersReadBackInLibreOffice();
 };
 
 void TestLetters::addressBlock_data()
@@ -177,6 +222,40 @@ void TestLetters::addressBlock()
     QVERIFY(!f.isVisible());
     QVERIFY(!o.session.isOpen("vSerienbrief"));
     QCOMPARE(o.session.selectedAlias(), request.cAlias);
+}
+
+void TestLetters::helpShowsEveryLineAndRowsLineUp_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow: the lines wrap") << 380;
+    QTest::newRow("wide") << 1000;
+}
+
+void TestLetters::helpShowsEveryLineAndRowsLineUp()
+{
+    QFETCH(int, width);
+    CustomerLetter l;
+    frmSerienbrief& f = *l.form;
+    f.resize(width, f.height());
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QTest::qWait(50);
+    // every line of the help, the Excel line too, is in sight without scrolling
+    QCOMPARE(f.edtInfo->verticalScrollBar()->maximum(), 0);
+    QVERIFY(f.edtInfo->toPlainText().contains("Excel-Tabelle:"));
+    // "Word-Dokument:" stands in the label column, its box where the fields begin
+    auto* lblWord = f.findChild<QLabel*>("lblWord");
+    auto* lblSerienbrief = f.findChild<QWidget*>("lblSerienbrief");
+    QVERIFY(lblWord && lblSerienbrief);
+    QCOMPARE(lblWord->text(), QString("Word-Dokument:"));
+    auto x = [&](QWidget* w) { return w->mapTo(&f, QPoint(0, 0)).x(); };
+    QCOMPARE(x(lblWord), x(lblSerienbrief));
+    QCOMPARE(x(f.chkWord), x(f.txtSerienbrief));
+    QVERIFY(lblWord->geometry().bottom() < lblSerienbrief->geometry().top());
+    // a click on the caption ticks the box, as on the box itself
+    QTest::mouseClick(lblWord, Qt::LeftButton);
+    QVERIFY(f.chkWord->isChecked());
+    QTest::mouseClick(lblWord, Qt::LeftButton);
+    QVERIFY(!f.chkWord->isChecked());
 }
 
 void TestLetters::choice_data()
@@ -319,6 +398,22 @@ void TestLetters::sheetKeepsCodesDatesAndMemos()
     QVERIFY(born.type.isEmpty());
     QCOMPARE(born.text.toInt(), int(QDate(1899, 12, 30).daysTo(QDate(1980, 5, 17))));
     QVERIFY(s.numberFormats.contains("dd.mm.yyyy"));
+    // every column as wide as its content, within a limit: a date never shows "###"
+    auto width = [&](const QString& name) {
+        int n = 0;
+        for (QChar ch : col(name))
+            n = n * 26 + (ch.unicode() - 'A' + 1);
+        return s.widths.value(n);
+    };
+    QCOMPARE(s.widths.size(), fields.size() + 9);
+    QVERIFY2(width("GEBURTSTAG") >= 11, qPrintable(QString::number(width("GEBURTSTAG"))));
+    QVERIFY(width("POSTZEILE1") >= QString("Jörg Müller").size() && width("POSTZEILE1") >= QString("POSTZEILE1").size());
+    QVERIFY(width("ANMERKUNG") <= 61);
+    QVERIFY(width("PLZ_ORT") >= 7 && width("PLZ_ORT") < 20);
+    // a bold header row that stays in sight
+    QCOMPARE(s.frozenRows, 1);
+    QVERIFY(s.bold(col("NACHNAME") + "1"));
+    QVERIFY(!s.bold(col("NACHNAME") + "2"));
     QCOMPARE(s.cells.value(col("ANMERKUNG") + "2").text, memo);
     QCOMPARE(s.cells.value(col("ANMERKUNG") + "3").text.size(), 32767);
     QCOMPARE(s.cells.value(col("ORT") + "2").text, QString("=1+2"));  // a text, never a formula
@@ -348,6 +443,54 @@ void TestLetters::sheetRetriesWhileTheFileIsHeld()
     QVERIFY(!f.isVisible());  // No ends the run
     QVERIFY(QFileInfo(path).isDir());
     QCOMPARE(QDir(a.files.path()).entryList(QDir::Files | QDir::Hidden), QStringList());  // no half-written file left
+}
+
+void TestLetters::sheetPathIsCheckedBeforeWriting()
+{
+    CustomerLetter l;
+    App& a = l.a;
+    frmSerienbrief& f = *l.form;
+    // the chooser adds the extension to a name chosen without one, and keeps one chosen with it
+    const QString chosen = QDir(a.files.path()).filePath("Kundenliste");
+    Dialogs::answer(chosen);
+    QTest::mouseClick(f.cmdExcel, Qt::LeftButton);
+    QCOMPARE(f.txtExcel->text(), QDir::toNativeSeparators(chosen + ".xlsx"));
+    Dialogs::answer(QString(chosen + ".xls"));
+    QTest::mouseClick(f.cmdExcel, Qt::LeftButton);
+    QCOMPARE(f.txtExcel->text(), QDir::toNativeSeparators(chosen + ".xls"));
+    // a typed name without an extension keeps its message
+    f.txtExcel->setText(chosen);
+    QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown().last(), "Info: " + chosen + " hat eine ungültige Dateinamenserweiterung!");
+    // a missing folder is named at once, no retry question, and the dialog stays
+    Dialogs::clear();
+    const QString missing = QDir(a.files.path()).filePath("gibt es nicht");
+    f.txtExcel->setText(missing + "/liste.xlsx");
+    QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList{"Info: Der Ordner " + QDir::toNativeSeparators(missing)
+                                           + " ist nicht vorhanden. Bitte wählen Sie einen vorhandenen Ordner für die Excel-Tabelle."});
+    QVERIFY(f.isVisible());
+    QVERIFY(!QFileInfo::exists(missing));
+    // a table without a stored address writes nothing
+    {
+        Dialogs::clear();
+        Opener empty("INST");
+        cusWord all = letterRequest(LetterFor::Installer);
+        all.nID = 0;
+        frmSerienbrief g(all, &empty.session);
+        g.show();
+        g.txtExcel->setText(chosen + "-leer.xlsx");
+        QTest::mouseClick(g.cmdAusfuehren, Qt::LeftButton);
+        QCOMPARE(Dialogs::shown(), QStringList{"Info: Die Tabelle enthält keine Anschrift."});
+        QVERIFY(g.isVisible());
+        QVERIFY(!QFileInfo::exists(chosen + "-leer.xlsx"));
+    }
+    // the chosen name then works
+    Dialogs::clear();
+    f.txtExcel->setText(chosen + ".xlsx");
+    QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList{"Info: " + chosen + ".xlsx wurde erstellt!"});
+    QVERIFY(readXlsx(chosen + ".xlsx").ok);
 }
 
 void TestLetters::mergeFillsEveryAddressee()
@@ -406,21 +549,208 @@ void TestLetters::mergeFillsEveryAddressee()
     QVERIFY(QFileInfo::exists(f.lastDocument));
 }
 
+void TestLetters::templateBytesNeverBreakTheMerge_data()
+{
+    const QString f = simpleField(" MERGEFIELD NACHNAME ");
+    auto complexField = [](const QString& code) -> QString {
+        return QStringLiteral("<w:fldChar w:fldCharType=\"begin\"/><w:instrText>") + code
+            + QStringLiteral("</w:instrText><w:fldChar w:fldCharType=\"separate\"/><w:t>x</w:t><w:fldChar w:fldCharType=\"end\"/>");
+    };
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("paragraphs");  // of the merged document, for the rows "A" and "B"
+    QTest::newRow("U+0001 between fields") << QString("<w:p><w:r><w:t>\x01</w:t></w:r>" + f + "\x01" + f + "</w:p>") << QStringList{"AA", "BB"};
+    QTest::newRow("U+0001 inside a field's code") << QString("<w:p>" + simpleField(" MERGE\x01" "FIELD NACHNAME ") + "</w:p>")
+                                                  << QStringList{"A", "B"};
+    QTest::newRow("forbidden characters as references") << QString("<w:p><w:r><w:t>&#1;&#x1F;&#65;-</w:t></w:r>" + f + "</w:p>")
+                                                        << QStringList{"A-A", "A-B"};
+    QTest::newRow("two complex fields in one run")
+        << QString("<w:p><w:r>" + complexField(" MERGEFIELD NACHNAME ") + complexField(" MERGEFIELD NACHNAME ") + "</w:r>" + f + "</w:p>")
+        << QStringList{"AA", "BB"};
+    QTest::newRow("simple field inside a complex one's result")
+        << QString("<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> MERGEFIELD NACHNAME </w:instrText></w:r>"
+                   "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + f + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + f + "</w:p>")
+        << QStringList{"AA", "BB"};
+    QTest::newRow("end without begin") << QString("<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + f + "</w:p>") << QStringList{"A", "B"};
+}
+
+void TestLetters::templateBytesNeverBreakTheMerge()
+{
+    QFETCH(QString, body);
+    QFETCH(QStringList, paragraphs);
+    docx::Package p = docx::newDocument(body);
+    const MergeResult r = mergeDocument(p, MergeData{{"NACHNAME"}, {{"A"}, {"B"}}});
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QTemporaryDir dir;
+    QVERIFY(p.save(dir.filePath("merged.docx")));
+    const auto doc = readDocx(dir.filePath("merged.docx"));
+    QVERIFY2(doc.ok, qPrintable(doc.error));  // well-formed: nothing XML forbids is left
+    QStringList got = doc.paragraphs;
+    got.removeAll(QString());
+    QCOMPARE(got, paragraphs);
+}
+
+void TestLetters::entriesOutsideThePackageAreDropped()
+{
+    CustomerLetter l;
+    docx::Package p = docx::newDocument(QStringLiteral("<w:p>") + simpleField(" MERGEFIELD NACHNAME ") + QStringLiteral("</w:p>"));
+    const QStringList hostile{"../../ausserhalb.txt", "word/../../ausserhalb.txt", "/etc/ausserhalb", "word\\..\\..\\ausserhalb.txt",
+                              "C:/ausserhalb.txt"};
+    for (const QString& name : hostile)
+        p.setPart(name, "weg");
+    p.setPart("word/media/..bild.png", "bleibt");  // dots in a name are no climb
+    const QString tpl = QDir(l.a.files.path()).filePath("Vorlage.docx");
+    QVERIFY(p.save(tpl));
+    frmSerienbrief& f = *l.form;
+    f.txtSerienbrief->setText(tpl);
+    QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList());
+    docx::Package merged;
+    QVERIFY(merged.load(f.lastDocument));
+    for (const QString& name : hostile)
+        QVERIFY2(!merged.has(name), qPrintable(name));
+    QCOMPARE(merged.part("word/media/..bild.png"), QByteArray("bleibt"));
+    QVERIFY(readDocx(f.lastDocument).paragraphs.contains("Müller"));
+}
+
+void TestLetters::everySectionHasItsOwnHeaderAndFooter()
+{
+    const QByteArray ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    docx::Package p = docx::newDocument(QStringLiteral("<w:p>") + simpleField(" MERGEFIELD NACHNAME ") + QStringLiteral("</w:p>"));
+    QString doc = QString::fromUtf8(p.part("word/document.xml"));
+    doc.replace("<w:sectPr>", "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId7\"/><w:footerReference w:type=\"default\" r:id=\"rId8\"/>");
+    doc.replace("<w:document ", "<w:document xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" ");
+    p.setPart("word/document.xml", doc.toUtf8());
+    p.setPart("word/header1.xml", "<w:hdr " + ns + "><w:p>" + simpleField(" MERGEFIELD NACHNAME ").toUtf8() + "</w:p></w:hdr>");
+    p.setPart("word/footer1.xml", "<w:ftr " + ns + "><w:p><w:r><w:t xml:space=\"preserve\">Ort: </w:t></w:r>" + simpleField(" MERGEFIELD ORT ").toUtf8() + "</w:p></w:ftr>");
+    p.setPart("word/_rels/document.xml.rels",
+              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" Target=\"header1.xml\"/>"
+              "<Relationship Id=\"rId8\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" Target=\"footer1.xml\"/>"
+              "</Relationships>");
+    QByteArray types = p.part("[Content_Types].xml");
+    types.replace("</Types>", "<Override PartName=\"/word/header1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>"
+                              "<Override PartName=\"/word/footer1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/></Types>");
+    p.setPart("[Content_Types].xml", types);
+
+    const QList<QStringList> rows{{"Müller", "Dresden"}, {"Graß", "Leipzig"}, {"Kühn", "Pirna"}};
+    QVERIFY(mergeDocument(p, MergeData{{"NACHNAME", "ORT"}, rows}).ok);
+    QTemporaryDir dir;
+    QVERIFY(p.save(dir.filePath("merged.docx")));
+    const auto merged = readDocx(dir.filePath("merged.docx"));
+    QVERIFY2(merged.ok, qPrintable(merged.error));
+    QCOMPARE(merged.sections, 3);
+    // each section's references, in document order, lead to its own addressee
+    const QString rels = QString::fromUtf8(p.part("word/_rels/document.xml.rels"));
+    const QString contentTypes = QString::fromUtf8(p.part("[Content_Types].xml"));
+    auto target = [&](const QString& id) {
+        const QRegularExpression re("<Relationship Id=\"" + QRegularExpression::escape(id) + "\"[^>]*Target=\"([^\"]+)\"");
+        return re.match(rels).captured(1);
+    };
+    QStringList headers, footers;
+    static const QRegularExpression ref("<w:(header|footer)Reference [^>]*r:id=\"([^\"]+)\"");
+    for (auto it = ref.globalMatch(merged.documentXml); it.hasNext();) {
+        const auto m = it.next();
+        const QString part = "word/" + target(m.captured(2));
+        QVERIFY2(p.has(part), qPrintable(part));
+        QVERIFY2(contentTypes.contains("PartName=\"/" + part + "\""), qPrintable(part));
+        (m.captured(1) == "header" ? headers : footers) << talvika::test::paragraphsOf(p.part(part)).join('|');
+    }
+    QCOMPARE(headers, (QStringList{"Müller", "Graß", "Kühn"}));
+    QCOMPARE(footers, (QStringList{"Ort: Dresden", "Ort: Leipzig", "Ort: Pirna"}));
+
+    // a word processor shows each addressee's page with its own header and footer
+    if (OfficeFiles::officeProgram().isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs it)");
+    QString why;
+    QVERIFY2(convert(dir.filePath("merged.docx"), "pdf", dir.path(), &why), qPrintable(why));
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = talvika::test::pdfText(dir.filePath("merged.pdf"), page).simplified();
+        const QString want = rows[page - 1][0] + " " + rows[page - 1][0] + " Ort: " + rows[page - 1][1];  // header, body, footer
+        QCOMPARE(text, want);
+    }
+}
+
+void TestLetters::letterNamesKeepTheirCharacters_data()
+{
+    QTest::addColumn<QString>("name");     // the addressee's name
+    QTest::addColumn<QStringList>("files");  // the first, second and third letter's file names
+    QTest::newRow("percent and a number") << "Firma %1 GmbH"
+                                          << QStringList{"Brief Firma %1 GmbH.docx", "Brief Firma %1 GmbH (2).docx", "Brief Firma %1 GmbH (3).docx"};
+    QTest::newRow("percent three") << "%3 Co" << QStringList{"Brief %3 Co.docx", "Brief %3 Co (2).docx", "Brief %3 Co (3).docx"};
+    QTest::newRow("trailing dots and blanks") << "Meier GmbH. . " << QStringList{"Brief Meier GmbH.docx", "Brief Meier GmbH (2).docx", "Brief Meier GmbH (3).docx"};
+}
+
+void TestLetters::letterNamesKeepTheirCharacters()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, files);
+    App a;
+    const int key = a.add("KV", {{"FIRMA", name}});
+    Opener o("KV");
+    cusWord request = letterRequest(LetterFor::CustomerFirm);
+    request.nID = key;
+    QStringList got;
+    for (int i = 0; i < files.size(); ++i) {
+        frmSerienbrief f(request, &o.session);
+        f.show();
+        f.chkWord->click();
+        QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
+        got << QFileInfo(f.lastDocument).fileName();
+    }
+    QCOMPARE(got, files);
+    QCOMPARE(Dialogs::shown(), QStringList());
+}
+
+void TestLetters::scratchFilesOfAKilledSaveGoAtTheNextStart()
+{
+    // Names Windows keeps for devices become safe file names.
+    QCOMPARE(OfficeFiles::safeName("CON"), QString("_CON"));
+    QCOMPARE(OfficeFiles::safeName("nul.txt"), QString("_nul.txt"));
+    QCOMPARE(OfficeFiles::safeName("Lpt1 "), QString("_Lpt1"));
+    QCOMPARE(OfficeFiles::safeName("Conrad"), QString("Conrad"));
+
+    App a;
+    QVERIFY(QDir().mkpath(a.letters()));
+    auto make = [&](const QString& name, qint64 age) {
+        const QString path = QDir(a.letters()).filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        f.close();
+        const utimbuf t{time(nullptr) - age, time(nullptr) - age};
+        utime(QFile::encodeName(path).constData(), &t);
+        return path;
+    };
+    const QString leftover = make("Brief Müller.docx.Ab3dE9", 3600);
+    const QString writing = make("Brief Graß.docx.Xy12Zz", 0);      // another program may be writing it now
+    const QString letter = make("Brief Kühn.docx", 3600);
+    const QString other = make("Notiz.docx.bak", 3600);
+    OfficeFiles::removeStale();
+    QVERIFY(!QFileInfo::exists(leftover));
+    QVERIFY(QFileInfo::exists(writing));
+    QVERIFY(QFileInfo::exists(letter));
+    QVERIFY(QFileInfo::exists(other));
+}
+
 void TestLetters::wordFailuresEndTheRun_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("number");  // in the Word message
-    QTest::addColumn<bool>("kept");   // a written document stays in the letters folder
-    QTest::newRow("letters folder cannot be made") << "folder" << 1 << false;
-    QTest::newRow("desktop cannot open the document") << "open" << 3 << true;
-    QTest::newRow("damaged template") << "damaged" << 4 << false;
-    QTest::newRow("zip without a document") << "foreign" << 4 << false;
+    QTest::addColumn<QString>("message");  // "%1": the document written
+    QTest::addColumn<bool>("kept");        // a written document stays in the letters folder
+    const QString word = "Info: Es ist der Fehler %1 beim Wordobjekt aufgetreten!";
+    QTest::newRow("letters folder cannot be made") << "folder" << word.arg(1) << false;
+    QTest::newRow("desktop cannot open the document")
+        << "open" << "Info: Das Word-Dokument wurde gespeichert, kann aber nicht geöffnet werden, weil kein Programm für "
+                     "Word-Dokumente (.docx) eingerichtet ist. Sie finden es hier:\r\n%1" << true;
+    QTest::newRow("damaged template") << "damaged" << word.arg(4) << false;
+    QTest::newRow("zip without a document") << "foreign" << word.arg(4) << false;
 }
 
 void TestLetters::wordFailuresEndTheRun()
 {
     QFETCH(QString, kind);
-    QFETCH(int, number);
+    QFETCH(QString, message);
     QFETCH(bool, kept);
     App a;
     const int key = a.add("KV", {{"VORNAME", "Jörg"}, {"NACHNAME", "Müller"}});
@@ -455,7 +785,7 @@ void TestLetters::wordFailuresEndTheRun()
     else
         f.txtSerienbrief->setText(tpl);
     QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
-    QCOMPARE(Dialogs::shown(), QStringList{QString("Info: Es ist der Fehler %1 beim Wordobjekt aufgetreten!").arg(number)});
+    QCOMPARE(Dialogs::shown(), QStringList{message.contains("%1") ? message.arg(QDir::toNativeSeparators(f.lastDocument)) : message});
     QVERIFY(!f.isVisible());  // a failed run ends it
     QVERIFY(!o.session.isOpen("vSerienbrief"));
     const QStringList letters = QFileInfo(a.letters()).isDir() ? QDir(a.letters()).entryList(QDir::Files) : QStringList();
@@ -481,16 +811,22 @@ void TestLetters::oldWordTemplateNeedsAConverter()
     cusWord request = letterRequest(LetterFor::Customer);
     request.nID = key;
     const auto saved = frmSerienbrief::converter;
-    frmSerienbrief::converter = nullptr;  // no LibreOffice
-    {
+    const auto office = OfficeFiles::officeProgram;
+    OfficeFiles::officeProgram = [] { return QString(); };  // no LibreOffice on this machine
+    for (const bool any : {true, false}) {
+        if (!any)
+            frmSerienbrief::converter = nullptr;  // no converter at all
+        Dialogs::clear();
         frmSerienbrief f(request, &o.session);
         f.show();
         f.txtSerienbrief->setText(doc);
         QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
         QCOMPARE(Dialogs::shown().size(), 1);
         QVERIFY(Dialogs::shown().first().contains("nur Word-Dokumente im Format .docx"));
+        QVERIFY(Dialogs::shown().first().contains("oder installieren Sie LibreOffice"));
         QVERIFY(f.isVisible());
     }
+    OfficeFiles::officeProgram = office;
     // with a converter the converted copy is merged
     Dialogs::clear();
     const QString converted = writeTemplate(QDir(a.files.path()).filePath("konvertiert.docx"),
@@ -613,24 +949,71 @@ void TestLetters::privateFolderIsOwnAndRemovedLater()
     QVERIFY(QFileInfo::exists(other));
 }
 
-void TestLetters::documentOpensInLibreOffice()
+
+void TestLetters::oldWordTemplatesAreConvertedByLibreOffice_data()
 {
-    const QString office = QStandardPaths::findExecutable("soffice");
-    if (office.isEmpty())
-        QSKIP("LibreOffice is not installed");
-    App a;
-    const int key = a.add("KV", {{"VORNAME", "Jörg"}, {"NACHNAME", "Müller"}, {"PLZ_ORT", "01067"}, {"ORT", "Dresden"}});
-    Opener o("KV");
-    cusWord request = letterRequest(LetterFor::Customer);
-    request.nID = key;
-    frmSerienbrief f(request, &o.session);
-    f.show();
+    QTest::addColumn<QString>("filter");  // LibreOffice's export filter for the template
+    QTest::addColumn<QString>("ext");
+    QTest::newRow("doc") << "doc:MS Word 97" << "doc";
+    QTest::newRow("dot") << "dot:MS Word 97 Vorlage" << "dot";
+}
+
+void TestLetters::oldWordTemplatesAreConvertedByLibreOffice()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, ext);
+    if (OfficeFiles::officeProgram().isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs it)");
+    CustomerLetter l({{"VORNAME", "Jörg"}, {"NACHNAME", "Müller"}, {"ORT", "Dresden"}});
+    const QDir dir(l.a.files.path());
+    const QString docx = writeTemplate(dir.filePath("Anschreiben.docx"), QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">Sehr geehrte Familie </w:t></w:r>")
+                                                                          + simpleField(" MERGEFIELD NACHNAME ") + QStringLiteral("</w:p><w:p>")
+                                                                          + simpleField(" MERGEFIELD ORT ") + QStringLiteral("</w:p>"));
+    QVERIFY(!docx.isEmpty());
+    QVERIFY(QDir().mkpath(dir.filePath("alt")));
+    QString why;
+    QVERIFY2(convert(docx, filter, dir.filePath("alt"), &why), qPrintable(why));
+    const QString old = dir.filePath("alt/Anschreiben." + ext);
+    QVERIFY(QFileInfo::exists(old));
+    QVERIFY(frmSerienbrief::canConvert());
+    frmSerienbrief& f = *l.form;
+    f.txtSerienbrief->setText(old);
+    QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList());
+    const auto doc = readDocx(f.lastDocument);
+    QVERIFY2(doc.ok, qPrintable(doc.error));
+    const QString text = doc.paragraphs.join('\n');
+    QVERIFY2(text.contains("Sehr geehrte Familie Müller") && text.contains("Dresden"), qPrintable(text));
+    QVERIFY(!doc.documentXml.contains("MERGEFIELD"));
+    QVERIFY(QFileInfo(f.lastDocument).fileName().startsWith("Serienbrief Anschreiben"));
+}
+
+void TestLetters::lettersReadBackInLibreOffice()
+{
+    if (OfficeFiles::officeProgram().isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs it)");
+    CustomerLetter l({{"VORNAME", "Jörg"}, {"NACHNAME", "Müller"}, {"PLZ_ORT", "01067"}, {"ORT", "Dresden"}, {"GEBURTSTAG", QDate(1980, 5, 17)}});
+    frmSerienbrief& f = *l.form;
     f.chkWord->click();
     QTest::mouseClick(f.cmdAusfuehren, Qt::LeftButton);
-    QProcess p;
-    p.start(office, {"--headless", "--convert-to", "pdf", "--outdir", a.files.path(), f.lastDocument});
-    QVERIFY(p.waitForFinished(120000));
-    QVERIFY(QFileInfo::exists(QDir(a.files.path()).filePath(QFileInfo(f.lastDocument).completeBaseName() + ".pdf")));
+    const QString out = l.a.files.filePath("pdf");
+    QVERIFY(QDir().mkpath(out));
+    QString why;
+    QVERIFY2(convert(f.lastDocument, "pdf", out, &why), qPrintable(why));
+    const QString letter = talvika::test::pdfText(QDir(out).filePath(QFileInfo(f.lastDocument).completeBaseName() + ".pdf"));
+    QVERIFY2(letter.contains("Jörg Müller") && letter.contains("01067 Dresden"), qPrintable(letter));
+
+    // the sheet as a spreadsheet shows it: every date whole, not "###"
+    frmSerienbrief g(letterRequest(LetterFor::Customer), &l.o.session);
+    g.oParam1.nID = l.key;
+    g.show();
+    const QString sheet = l.a.files.filePath("liste.xlsx");
+    g.txtExcel->setText(sheet);
+    QTest::mouseClick(g.cmdAusfuehren, Qt::LeftButton);
+    QVERIFY2(convert(sheet, "pdf", out, &why), qPrintable(why));
+    const QString cells = talvika::test::pdfText(QDir(out).filePath("liste.pdf"));
+    QVERIFY2(cells.contains("17.05.1980") && cells.contains("GEBURTSTAG"), qPrintable(cells));
+    QVERIFY2(!cells.contains("###"), qPrintable(cells));
 }
 
 QTEST_MAIN(TestLetters)

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void compareModes();
     void locateAndFilter();
     void newKeyNeverReused();
+    void lockRefusalsAreGerman();
     void newKeyAcrossProcesses_data();
     void newKeyAcrossProcesses();
     void keyBlocks();
@@ -775,6 +776,39 @@ void TestDatabase::locateAndFilter()
     QCOMPARE(kp->rowCount(), 4);
     kp->setFilter([](const RowRef& r) { return r.value("FIRMA1").toString().startsWith("EVU"); });
     QCOMPARE(kp->rowCount(), 3);
+}
+
+// Another program holds the file: every refusal the user can meet is German and says that
+// waiting helps, never SQLite's "database is locked".
+void TestDatabase::lockRefusalsAreGerman()
+{
+    TestDb t;
+    DataSession s(t.db, CompareMode::Exact);
+    Cursor* kv = s.openTable("KV", {}, Buffering::Row);
+    QVERIFY(kv);
+    QVERIFY(t.add(s, "KV", {{"NACHNAME", "Vorher"}}) > 0);
+    QVERIFY(kv->goTop());
+    QVERIFY(kv->replace("NACHNAME", "Nachher"));
+    SqliteConnection other;
+    QVERIFY(other.open(t.db.filePath(), false, 100));
+    QVERIFY(other.execScript("BEGIN EXCLUSIVE"));
+    QVERIFY(t.db.connection().execScript("PRAGMA busy_timeout = 50"));
+
+    QCOMPARE(t.db.newKey("KV", "RECNO"), 0);
+    QStringList errors{t.db.lastError()};
+    const CommitResult r = kv->commit();
+    QVERIFY(!r.ok);
+    errors << r.message();
+    QVERIFY(!t.db.connection().exec("UPDATE main.KV SET NACHNAME = 'x'"));
+    errors << t.db.connection().lastError();
+    QVERIFY(!t.db.connection().execScript("BEGIN IMMEDIATE"));
+    errors << t.db.connection().lastError();
+    for (const QString& e : std::as_const(errors)) {
+        QVERIFY2(e.contains(lockedMessage()), qPrintable(e));
+        QVERIFY2(!e.contains("locked", Qt::CaseInsensitive), qPrintable(e));
+    }
+    QVERIFY(other.execScript("ROLLBACK"));
+    QVERIFY2(kv->commit().ok, qPrintable(kv->commit().message()));  // the edit waited in its buffer
 }
 
 void TestDatabase::newKeyNeverReused()

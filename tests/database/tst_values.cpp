@@ -2,8 +2,10 @@
 // and texts cut at their width.
 #include "testdb.h"
 #include "germankey.h"
+#include "textfunctions.h"
 #include "values.h"
 
+#include <QDate>
 #include <QTest>
 #include <limits>
 
@@ -26,6 +28,12 @@ private Q_SLOTS:
     void germanNumbers();
     void amountsRoundAsWritten_data();
     void amountsRoundAsWritten();
+    void displayTextDropsControls_data();
+    void displayTextDropsControls();
+    void germanDates_data();
+    void germanDates();
+    void rangeMessagesWriteGermanNumbers_data();
+    void rangeMessagesWriteGermanNumbers();
     void notANumberRefused_data();
     void notANumberRefused();
     void textCutAtWholeCharacters_data();
@@ -115,6 +123,82 @@ void TestValues::amountsRoundAsWritten()
     QVERIFY2(normalizeValue(numeric(width, decimals), in, out, &error), qPrintable(error));
     QCOMPARE(exact(out.toDouble()), exact(stored));
     QVERIFY(!std::signbit(out.toDouble()) || stored != 0.0);
+}
+
+void TestValues::displayTextDropsControls_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "Hauptstraße 5" << "Hauptstraße 5";
+    QTest::newRow("bell and escape") << QString::fromUtf8("Haupt\x07stra\x1bße") << "Hauptstraße";
+    QTest::newRow("line breaks and tabs stay") << "eins\r\nzwei\tdrei" << "eins\r\nzwei\tdrei";
+    QTest::newRow("right-to-left override") << QString::fromUtf8("Ort \u202Egnilgnu\u202C") << "Ort gnilgnu";
+    QTest::newRow("isolates") << QString::fromUtf8("\u2067abc\u2069") << "abc";
+    QTest::newRow("C1 and DEL") << QString::fromUtf8("a\u0085b\x7f") << "ab";
+    QTest::newRow("Hebrew letters stay") << QString::fromUtf8("שלום") << QString::fromUtf8("שלום");
+}
+
+void TestValues::displayTextDropsControls()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(displayText(stored), shown);
+}
+
+void TestValues::germanDates_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");  // invalid: refused
+    QTest::newRow("d.m.yy") << "1.2.27" << QDate(2027, 2, 1);
+    QTest::newRow("dd.mm.yy") << "01.02.27" << QDate(2027, 2, 1);
+    QTest::newRow("last year of the window") << "31.12.68" << QDate(2068, 12, 31);
+    QTest::newRow("first year before it") << "1.1.69" << QDate(1969, 1, 1);
+    QTest::newRow("a birthday") << "17.05.80" << QDate(1980, 5, 17);
+    QTest::newRow("year 00") << "29.2.00" << QDate(2000, 2, 29);
+    QTest::newRow("dd.mm.yyyy") << "01.02.2027" << QDate(2027, 2, 1);
+    QTest::newRow("d.m.yyyy") << "1.2.1927" << QDate(1927, 2, 1);
+    QTest::newRow("ISO") << "2027-02-01" << QDate(2027, 2, 1);
+    QTest::newRow("no such day") << "30.2.27" << QDate();
+    QTest::newRow("three-digit year") << "1.2.027" << QDate();
+    QTest::newRow("one-digit year") << "1.2.7" << QDate();
+    QTest::newRow("no year") << "1.2." << QDate();
+}
+
+void TestValues::germanDates()
+{
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    const FieldDef f{QStringLiteral("PJ.TERMIN"), FieldType::Date, 8, 0};
+    QVariant out;
+    QString error;
+    QCOMPARE(normalizeValue(f, typed, out, &error), date.isValid());
+    if (date.isValid())
+        QCOMPARE(out.toDate(), date);
+    else
+        QVERIFY(error.contains(QStringLiteral("kein gültiges Datum")));
+}
+
+void TestValues::rangeMessagesWriteGermanNumbers_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("range");
+    QTest::newRow("6.2") << 6 << 2 << "1000" << "erlaubt sind -99,99 bis 999,99.";
+    QTest::newRow("8.2") << 8 << 2 << "-10000" << "erlaubt sind -9.999,99 bis 99.999,99.";
+    QTest::newRow("1.0") << 1 << 0 << "10" << "erlaubt sind 0 bis 9.";
+}
+
+void TestValues::rangeMessagesWriteGermanNumbers()
+{
+    QFETCH(int, width);
+    QFETCH(int, decimals);
+    QFETCH(QString, typed);
+    QFETCH(QString, range);
+    QVariant out;
+    QString error;
+    QVERIFY(!normalizeValue(numeric(width, decimals), typed, out, &error));
+    QVERIFY2(error.endsWith(range), qPrintable(error));
 }
 
 void TestValues::notANumberRefused_data()

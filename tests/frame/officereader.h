@@ -94,6 +94,10 @@ struct Sheet {
     QMap<QString, Cell> cells;  // by reference ("A1")
     int rows = 0;
     QString numberFormats;      // xl/styles.xml, for checking date formats
+    QMap<int, double> widths;   // column widths by column number (1 = A), where set
+    int frozenRows = 0;         // rows frozen at the top
+    QList<bool> boldStyles;     // per cell style (the s attribute): its font is bold
+    bool bold(const QString& ref) const { return boldStyles.value(cells.value(ref).style); }
 };
 
 inline Sheet readXlsx(const QString& path)
@@ -120,6 +124,27 @@ inline Sheet readXlsx(const QString& path)
         }
     }
     s.numberFormats = QString::fromUtf8(p.part(QStringLiteral("xl/styles.xml")));
+    {
+        QList<bool> boldFonts;
+        QXmlStreamReader r(p.part(QStringLiteral("xl/styles.xml")));
+        QString section;
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement()) {
+                const auto n = r.name();
+                if (n == QLatin1String("fonts") || n == QLatin1String("cellXfs") || n == QLatin1String("cellStyleXfs"))
+                    section = n.toString();
+                else if (n == QLatin1String("font") && section == QLatin1String("fonts"))
+                    boldFonts << false;
+                else if (n == QLatin1String("b") && section == QLatin1String("fonts") && !boldFonts.isEmpty())
+                    boldFonts.last() = true;
+                else if (n == QLatin1String("xf") && section == QLatin1String("cellXfs"))
+                    s.boldStyles << boldFonts.value(r.attributes().value(QStringLiteral("fontId")).toInt());
+            } else if (r.isEndElement() && r.name() == section) {
+                section.clear();
+            }
+        }
+    }
     QXmlStreamReader r(p.part(QStringLiteral("xl/worksheets/sheet1.xml")));
     QString ref;
     Cell cell;
@@ -128,6 +153,12 @@ inline Sheet readXlsx(const QString& path)
         if (r.isStartElement()) {
             if (r.name() == QLatin1String("row")) {
                 ++s.rows;
+            } else if (r.name() == QLatin1String("col")) {
+                const auto a = r.attributes();
+                for (int c = a.value(QStringLiteral("min")).toInt(); c <= a.value(QStringLiteral("max")).toInt(); ++c)
+                    s.widths.insert(c, a.value(QStringLiteral("width")).toDouble());
+            } else if (r.name() == QLatin1String("pane") && r.attributes().value(QStringLiteral("state")) == QLatin1String("frozen")) {
+                s.frozenRows = r.attributes().value(QStringLiteral("ySplit")).toInt();
             } else if (r.name() == QLatin1String("c")) {
                 ref = r.attributes().value(QStringLiteral("r")).toString();
                 cell = Cell{r.attributes().value(QStringLiteral("t")).toString(), {}, r.attributes().value(QStringLiteral("s")).toInt()};

@@ -318,6 +318,19 @@ void TestFrame::edStatus()
     if (withRecord)
         QCOMPARE(box->Txt1->text(), QString("Elektro Süd"));
     QCOMPARE(box->Txt1->maxLength(), 40);  // no more than the field holds
+    if (!withRecord)
+        return;
+    // A longer value another tool stored is shown whole, and refreshing keeps it whole.
+    QVERIFY(f.session().cursor("INST")->commit().ok);
+    const QString longer = QString(44, QLatin1Char('x')) + QStringLiteral("Ende");
+    QVERIFY(goApp->database().connection().exec("UPDATE main.INST SET NAME = ?", {longer}));
+    inst->refresh();
+    inst->goTop();
+    for (int round = 0; round < 2; ++round) {
+        f.Refresh();
+        QCOMPARE(box->Txt1->text(), longer);
+        QCOMPARE(box->Txt1->maxLength(), 48);
+    }
 }
 
 void TestFrame::buttonPictureAndCaptionPlacement()
@@ -542,6 +555,31 @@ void TestFrame::windowPositionsPerProfile()
     QCOMPARE(placed.size(), QSize(400, 300));
     QVERIFY(placed.left() >= 0 && placed.right() < area.width());
     QVERIFY(placed.top() >= 0 && placed.bottom() < area.height());
+
+    // A window of its own (a modal form window) keeps the place of its frame, title bar and
+    // all, and reopens exactly there, again and again.
+    QWidget top;
+    top.resize(420, 300);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    top.move(150, 120);
+    QApplication::processEvents();
+    const QPoint frame = top.frameGeometry().topLeft();
+    QCOMPARE(frame, QPoint(150, 120));
+    for (int round = 0; round < 3; ++round) {
+        zvpos(&top, "frmOben").save();
+        DataSession rows(goApp->database(), CompareMode::Exact);
+        Cursor* row = rows.openTable("FORMPOS");
+        QVERIFY(row->locate([](const RowRef& r) { return r.value("FPNAME").toString() == QLatin1String("frmOben"); }));
+        QCOMPARE(QPoint(row->value("FPLEFT").toInt(), row->value("FPTOP").toInt()), frame);
+        QWidget again;
+        QVERIFY(zvpos(&again, "frmOben").restore());
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.frameGeometry().topLeft(), frame);
+        QCOMPARE(again.size(), QSize(420, 300));
+        top.move(again.pos());
+    }
 }
 
 void TestFrame::profileFormDeleteEnabling()

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void init() { Dialogs::clear(); }
     void masterDataReplacesKonstantOnlyWhenStored();
     void profileChoiceWritesNoPosition();
+    void profileChoiceStartsInTheList();
     void newProfileNameIsReplacedByTyping();
     void tabOrderIsReadingOrder_data();
     void tabOrderIsReadingOrder();
@@ -107,6 +108,34 @@ void TestFrameForms::profileChoiceWritesNoPosition()
     w->openOrActivate("frmStammdaten");
     QVERIFY(w->window("frmStammdaten")->close());
     QCOMPARE(positionRows("frmStammdaten"), 1);
+}
+
+void TestFrameForms::profileChoiceStartsInTheList()
+{
+    Running run;
+    {
+        oApp pre(run.dir.path());
+        pre.My1Time();
+        addProfile("Büro");
+        addProfile("Werkstatt");
+    }
+    QString focused;
+    whenModal<frmBenutzerProfil>([&](frmBenutzerProfil* choice) {
+        // Keys go where the window's focus is, as the user's do: Down to the second profile,
+        // Enter takes it.
+        QWidget* start = choice->window()->focusWidget();
+        focused = start ? start->objectName() : QString();
+        if (!start)
+            return QTest::mouseClick(choice->cmdExit, Qt::LeftButton);
+        QTest::keyClick(choice->window()->focusWidget(), Qt::Key_Down);
+        QTest::keyClick(choice->window()->focusWidget(), Qt::Key_Return);
+        if (QApplication::activeModalWidget())
+            QTest::mouseClick(choice->cmdExit, Qt::LeftButton);
+    });
+    MainWindow* w = run.start();
+    QVERIFY(w);
+    QCOMPARE(focused, QString("grdBenutzer"));
+    QCOMPARE(goApp->oBenutzer.value("NAME").toString().trimmed(), QString("Standard"));
 }
 
 void TestFrameForms::newProfileNameIsReplacedByTyping()

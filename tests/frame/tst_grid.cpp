@@ -7,6 +7,7 @@
 #include "testapp.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -119,6 +120,7 @@ private Q_SLOTS:
     void comboOnANumberStoresTheNumber_data();
     void comboOnANumberStoresTheNumber();
     void refusedValueStaysUntilCorrected();
+    void fieldWidthIsToldWhenReached();
 
 private:
     bool m_translated = false;
@@ -459,11 +461,10 @@ void TestGrid::refusedValueStaysUntilCorrected()
     typeText(box, "31.02.1980");
     QTest::keyClick(box, Qt::Key_Tab);
 
-    // The message names the field as the screen does; the internal name follows.
+    // The message names the field as the screen does, never by its internal name.
     QCOMPARE(Dialogs::shown().size(), 1);
     const QString message = Dialogs::shown().last();
-    QVERIFY2(message.contains("Geburtstag (KV.GEBURTSTAG)"), qPrintable(message));
-    QVERIFY2(!message.contains(": Geburtstag:"), qPrintable(message));
+    QCOMPARE(message, QString("Info: Der Wert „31.02.1980“ passt nicht in das Feld Geburtstag: kein gültiges Datum."));
     QCOMPARE(box->text(), QString("31.02.1980"));
     QCOMPARE(QApplication::focusWidget(), box);
     f.Refresh();  // what is typed survives a refresh of the form
@@ -476,7 +477,7 @@ void TestGrid::refusedValueStaysUntilCorrected()
     QCOMPARE(box->text(), QString("31.02.1980"));
     QCOMPARE(QApplication::focusWidget(), box);
     QCOMPARE(Dialogs::shown().size(), 2);
-    QVERIFY(Dialogs::shown().last().contains("Geburtstag (KV.GEBURTSTAG)"));
+    QCOMPARE(Dialogs::shown().last(), message);
 
     // Esc brings back the stored value; then the page turns.
     QTest::keyClick(box, Qt::Key_Escape);
@@ -502,8 +503,48 @@ void TestGrid::refusedValueStaysUntilCorrected()
     amount->setFocus();
     typeText(amount, "viel");
     QTest::keyClick(amount, Qt::Key_Return);
-    QVERIFY2(Dialogs::shown().last().contains("Menge (KVWERT.WT_MENGE)"), qPrintable(Dialogs::shown().last()));
+    QCOMPARE(Dialogs::shown().last(), QString("Info: Der Wert „viel“ passt nicht in das Feld Menge: keine Zahl."));
     QCOMPARE(amount->text(), QString("viel"));
+    // Ranges in German numbers.
+    amount->selectAll();
+    typeText(amount, "1000");
+    QTest::keyClick(amount, Qt::Key_Return);
+    QCOMPARE(Dialogs::shown().last(), QString("Info: Der Wert „1000“ passt nicht in das Feld Menge: erlaubt sind -99,99 bis 999,99."));
+    // A short date is a date.
+    box->setFocus();
+    box->selectAll();
+    typeText(box, "1.2.27");
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(kv->value("GEBURTSTAG").toDate(), QDate(2027, 2, 1));
+}
+
+void TestGrid::fieldWidthIsToldWhenReached()
+{
+    TestApp a;
+    frmmain f("frmInstTest");
+    Cursor* inst = f.session().openTable("INST");
+    inst->appendBlank();
+    auto* name = new txtlbl("txtName", "Name:", "INST.NAME", f.body());
+    f.bodyLayout()->addWidget(name);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.Refresh();
+    txt* box = name->Txt1;
+    box->setFocus();
+    typeText(box, QString(39, QLatin1Char('a')));
+    QCOMPARE(box->toolTip(), QString());  // room left: nothing to say
+    typeText(box, "bcd");
+    QCOMPARE(box->text(), QString(39, QLatin1Char('a')) + "b");
+    QCOMPARE(box->toolTip(), QString("höchstens 40 Zeichen"));
+    // A paste that is cut says how much was left out.
+    box->setToolTip({});
+    box->selectAll();
+    QGuiApplication::clipboard()->setText(QString(52, QLatin1Char('z')));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box->text(), QString(40, QLatin1Char('z')));
+    QCOMPARE(box->toolTip(), QString("höchstens 40 Zeichen: 12 Zeichen wurden nicht eingefügt"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(inst->value("NAME").toString(), QString(40, QLatin1Char('z')));
 }
 
 QTEST_MAIN(TestGrid)

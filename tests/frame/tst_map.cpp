@@ -1,6 +1,7 @@
 #include "dialogs.h"
 #include "frameforms.h"
 #include "oapp.h"
+#include "officefiles.h"
 #include "qdgooglemap.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <utime.h>
 
 using namespace talvika;
 
@@ -83,7 +86,9 @@ private Q_SLOTS:
     void geocodingAgainstALoopbackService();
     void showMapWritesAPrivatePageAndOpensIt();
     void mapButtonShowsTheAddressThroughThePage();
+    void mapButtonReportsOnceWhenTheAddressIsNotFound_data();
     void mapButtonReportsOnceWhenTheAddressIsNotFound();
+    void pagesOfEarlierRunsAreRemovedAtTheNextStart();
 };
 
 void TestMap::convertSpellsOutUmlautsAndDropsQuotes_data()
@@ -341,22 +346,79 @@ void TestMap::mapButtonShowsTheAddressThroughThePage()
     QVERIFY(page.contains(QLatin1String("\"\\u003cb\\u003eAm &lt;b&gt;Markt&lt;/b&gt; 1\\u003c/b\\u003e\\u003cbr\\u003e01067 Dresden\"")));
 }
 
+void TestMap::mapButtonReportsOnceWhenTheAddressIsNotFound_data()
+{
+    QTest::addColumn<QString>("service");  // "silent", "closed" (nothing listens) or "empty" (answers: not found)
+    QTest::addColumn<QStringList>("lines");  // what each line of the one message holds, in order
+    const QString place = QStringLiteral("„Nirgendweg 1, 99999 Irgendwo“");
+    QTest::newRow("service answers late") << "silent" << QStringList{"nicht rechtzeitig geantwortet", place + " konnte darum nicht"};
+    QTest::newRow("service not reachable") << "closed" << QStringList{"ist nicht erreichbar", place + " konnte darum nicht"};
+    QTest::newRow("address unknown to the service") << "empty" << QStringList{place + " wurde auf der Karte nicht gefunden"};
+}
+
 void TestMap::mapButtonReportsOnceWhenTheAddressIsNotFound()
 {
+    QFETCH(QString, service);
+    QFETCH(QStringList, lines);
     GeoServer server;
-    server.body = QByteArray();  // silent: the wait ends at the time limit
-    MapApp a(server.address());
+    server.body = service == "empty" ? QByteArray("[]") : QByteArray();  // null: silent, the wait ends at the time limit
+    QString address = server.address();
+    if (service == "closed") {
+        server.close();
+        QTcpServer probe;  // a port nothing listens on
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        address = QStringLiteral("http://127.0.0.1:%1/search").arg(probe.serverPort());
+        probe.close();
+    }
+    MapApp a(address);
     a.app->settings.geocoderTimeoutMs = 1000;
     QVERIFY(a.app->GoogleMaps(QStringLiteral("Nirgendweg 1"), QStringLiteral("99999"), QStringLiteral("Irgendwo")));
     QCOMPARE(Dialogs::shown().size(), 1);
-    QVERIFY(Dialogs::shown().first().contains(QStringLiteral("„Nirgendweg 1, 99999 Irgendwo“ wurde auf der Karte nicht gefunden")));
-    QVERIFY(Dialogs::shown().first().contains(QStringLiteral("nicht rechtzeitig")));
+    const QStringList shown = Dialogs::shown().first().mid(QStringLiteral("Info: ").size()).split('\n');
+    QCOMPARE(shown.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(shown[i].contains(lines[i]), qPrintable(shown[i]));
     QCOMPARE(a.opened.size(), 1);  // the page still shows the map
     QVERIFY(a.page().contains(QLatin1String("Angezeigte Datens&auml;tze: 0")));
     // an empty geocoder setting keeps the plain web-map address
     a.app->settings.geocoderAddress.clear();
     QVERIFY(a.app->GoogleMaps(QStringLiteral("Am Markt 1"), QStringLiteral("01067"), QStringLiteral("Dresden")));
     QCOMPARE(a.opened.last().host(), QStringLiteral("www.openstreetmap.org"));
+}
+
+void TestMap::pagesOfEarlierRunsAreRemovedAtTheNextStart()
+{
+    QTemporaryDir root;
+    OfficeFiles::tempRoot = root.path();
+    // This run's page lives in the run's private folder, as the letters' data files.
+    const auto saved = oApp::opener;
+    oApp::opener = [](const QUrl&) { return true; };
+    QDGoogleMap m;
+    QVERIFY(m.ShowMap());
+    oApp::opener = saved;
+    QCOMPARE(QFileInfo(m.cFileName).absolutePath(), OfficeFiles::privateFolder());
+    QVERIFY(m.cFileName.startsWith(root.path()));
+    const QString page = m.cFileName;
+    // a page folder of an earlier release, older than any write still going on, and a fresh one
+    const QString old = root.filePath("talvika-karte-Ab12Cd");
+    const QString fresh = root.filePath("talvika-karte-Ef34Gh");
+    for (const QString& d : {old, fresh}) {
+        QVERIFY(QDir().mkpath(d));
+        QFile f(d + "/_abcdefghi.html");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const utimbuf dayAgo{time(nullptr) - 86400, time(nullptr) - 86400};
+    QCOMPARE(utime(QFile::encodeName(old).constData(), &dayAgo), 0);
+    OfficeFiles::removeStale();
+    QVERIFY(!QFileInfo::exists(old));
+    QVERIFY(QFileInfo::exists(fresh));
+    QVERIFY(QFileInfo::exists(page));  // the running program's own page stays
+    // the next start, once this run has ended, removes its folder
+    const QString folder = OfficeFiles::privateFolder();
+    OfficeFiles::endRun();
+    OfficeFiles::removeStale();
+    QVERIFY(!QFileInfo::exists(folder));
+    OfficeFiles::tempRoot.clear();
 }
 
 QTEST_MAIN(TestMap)

@@ -55,7 +55,9 @@ struct Fixture : talvika::test::TestApp {
     QString memo = QString("Erste Zeile\nzweite Zeile mit äöü ").repeated(70).left(2000);
     int key = 0;
     QStringList started;
-    const std::function<bool(const QString&, const QStringList&)> starter = oApp::starter;
+    OfficeFiles::ProgramRun outcome{true, {}};  // what every program run gives
+    const decltype(OfficeFiles::runner) runner = OfficeFiles::runner;
+    const decltype(OfficeFiles::officeProgram) officeProgram = OfficeFiles::officeProgram;
     Fixture()
     {
         OfficeFiles::documentsRoot = files.filePath(QStringLiteral("dokumente"));
@@ -65,15 +67,16 @@ struct Fixture : talvika::test::TestApp {
         Cursor* c = session.openTable(QStringLiteral("PJ"));
         session.select(QStringLiteral("PJ"));
         c->locate([this](const RowRef& r) { return r.value(QStringLiteral("RECNO")).toInt() == key; });
-        oApp::starter = [this](const QString& program, const QStringList& args) {
+        OfficeFiles::runner = [this](const QString& program, const QStringList& args, int) {
             started << program + QLatin1Char('|') + args.join(QLatin1Char('|'));
-            return true;
+            return outcome;
         };
     }
     ~Fixture()
     {
         OfficeFiles::documentsRoot.clear();
-        oApp::starter = starter;
+        OfficeFiles::runner = runner;
+        OfficeFiles::officeProgram = officeProgram;
     }
     QString path(const QString& name) const { return files.filePath(name); }
 };
@@ -87,6 +90,9 @@ private Q_SLOTS:
     void fillsEveryPlaceholderOfTheCurrentRecord();
     void unsavedFillNeverOverwritesTheDocument();
     void printsThroughTheConfiguredCommand();
+    void printFailuresAreReported_data();
+    void printFailuresAreReported();
+    void printsThroughRealLibreOffice();
     void matchCaseAndWholeWord();
     void failuresSayWhyAndLoseNothing_data();
     void failuresSayWhyAndLoseNothing();
@@ -175,16 +181,67 @@ void TestWordFindReplace::printsThroughTheConfiguredCommand()
     QCOMPARE(a.started, (QStringList{one, one}));
     QVERIFY(w.statusTexts().contains("Drucke Dokument"));
 
-    // No command and no LibreOffice: a message, and the filled document is kept.
-    if (QStandardPaths::findExecutable("soffice").isEmpty() && QStandardPaths::findExecutable("libreoffice").isEmpty()) {
-        Dialogs::clear();
-        wordfindreplace v(&a.session);
-        v.cWordName = original;
-        QVERIFY(!v.DoIt());
+}
+
+void TestWordFindReplace::printFailuresAreReported_data()
+{
+    QTest::addColumn<QString>("office");   // LibreOffice's program, "" not installed
+    QTest::addColumn<QString>("command");  // WORDDRUCK
+    QTest::addColumn<bool>("fails");       // the print program fails
+    QTest::addColumn<QString>("message");  // "" none
+    QTest::newRow("LibreOffice prints") << "/opt/lo/soffice" << "" << false << "";
+    QTest::newRow("LibreOffice fails") << "/opt/lo/soffice" << "" << true << "kann nicht gedruckt werden: soffice ist mit dem Fehler 1 beendet worden.";
+    QTest::newRow("command fails") << "" << "drucker %1" << true << "kann nicht gedruckt werden: soffice ist mit dem Fehler 1 beendet worden.";
+    QTest::newRow("neither command nor LibreOffice") << "" << "" << false << "Es ist kein Programm zum Drucken eingerichtet (Einstellung WORDDRUCK) und LibreOffice ist nicht installiert.";
+}
+
+void TestWordFindReplace::printFailuresAreReported()
+{
+    QFETCH(QString, office);
+    QFETCH(QString, command);
+    QFETCH(bool, fails);
+    QFETCH(QString, message);
+    Fixture a;
+    OfficeFiles::officeProgram = [office] { return office; };
+    if (fails)
+        a.outcome = OfficeFiles::ProgramRun{false, "soffice ist mit dem Fehler 1 beendet worden."};
+    const QString original = writeDocument(a.path("vorlage.docx"));
+    wordfindreplace w(&a.session);
+    w.cWordName = original;
+    w.cDruckBefehl = command;
+    w.cDruckerName = "Büro 2";
+    QCOMPARE(w.DoIt(), message.isEmpty());
+    if (message.isEmpty()) {
+        QCOMPARE(Dialogs::shown(), QStringList());
+        // on a profile of its own, headless, the printer named, waited for
+        QCOMPARE(a.started.size(), 1);
+        const QStringList args = a.started.first().split('|');
+        QCOMPARE(args.first(), office);
+        QVERIFY(args[1].startsWith("-env:UserInstallation=file://" + OfficeFiles::privateFolder()));
+        QCOMPARE(args.mid(2), (QStringList{"--headless", "--norestore", "--pt", "Büro 2", original}));
+    } else {
         QCOMPARE(Dialogs::shown().size(), 1);
-        QVERIFY(Dialogs::shown().first().contains("kann nicht gedruckt werden"));
-        QVERIFY(readDocx(original).ok);
+        QVERIFY2(Dialogs::shown().first().contains(message), qPrintable(Dialogs::shown().first()));
+        QCOMPARE(a.started.size(), fails ? 1 : 0);  // no second copy after a failure
     }
+    QVERIFY(readDocx(original).ok);  // the filled document is kept
+}
+
+void TestWordFindReplace::printsThroughRealLibreOffice()
+{
+    if (OfficeFiles::officeProgram().isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs it)");
+    Fixture a;
+    OfficeFiles::runner = a.runner;  // the real program
+    const QString original = writeDocument(a.path("vorlage.docx"));
+    wordfindreplace w(&a.session);
+    w.cWordName = original;
+    w.cDruckerName = "Gibt es nicht";
+    const bool printed = w.DoIt();
+    // Either the job went out, or the failure is said; it is never a silent success.
+    QCOMPARE(printed, Dialogs::shown().isEmpty());
+    if (!printed)
+        QVERIFY2(Dialogs::shown().first().contains("kann nicht gedruckt werden"), qPrintable(Dialogs::shown().first()));
 }
 
 void TestWordFindReplace::matchCaseAndWholeWord()

@@ -106,7 +106,7 @@ QString labelMismatch(const Rows& rows, int n, const Layout& l)
         if (r.form == n)
             expected[QString::fromUtf8(r.caption)] += r.count;
     for (const Member& m : l.members)
-        if (m.kind == MemberKind::Lbl)
+        if (m.kind == MemberKind::Lbl && !m.ours)
             ++actual[m.caption];
     return countsDiffer(expected, actual);
 }
@@ -132,7 +132,7 @@ inline QString labelsDiffer(const Layout& l, const QMap<QString, int>& expected)
 {
     QMap<QString, int> actual;
     for (const Member& m : l.members)
-        if (m.kind == MemberKind::Lbl)
+        if (m.kind == MemberKind::Lbl && !m.ours)
             ++actual[m.caption];
     return countsDiffer(expected, actual);
 }

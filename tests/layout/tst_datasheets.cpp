@@ -248,15 +248,15 @@ void TestDatasheets::slotsStayInsideEachSheetsFamilies()
 
 void TestDatasheets::openCaptionsAndPairingsAreRecorded()
 {
-    // Every uncaptioned cell says which caption it completes; sheet 7's two open kinds stay
-    // without a caption and say so.
+    // Every uncaptioned cell says which caption it completes; sheet 7's two open kinds carry
+    // captions of ours, marked so.
     for (int n = 1; n <= 8; ++n)
         for (const Member& m : sheet(n)->members)
             if (m.kind == MemberKind::Txt)
                 QVERIFY2(!m.note.isEmpty(), qPrintable(QStringLiteral("sheet %1: %2").arg(n).arg(m.name)));
     for (const QString& slot : {QStringLiteral("CHECK02"), QStringLiteral("CHECK03")}) {
         const Member* m = byBinding(*sheet(7), slot);
-        QVERIFY(m && m->caption.isEmpty() && m->note.contains(QStringLiteral("Beschriftung offen")));
+        QVERIFY(m && !m->caption.isEmpty() && m->ours && m->note.contains(QStringLiteral("Beschriftung von uns")));
     }
     // Sheet 2: the two volume boxes are paired with two of the uncaptioned cells.
     const Layout& s2 = *sheet(2);

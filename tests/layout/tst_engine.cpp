@@ -47,6 +47,7 @@ private Q_SLOTS:
     void framesLieBeneathTheirInputs();
     void windowCaptionsAndSharedNames();
     void printsTheSessionsRecordsWithPendingEdits();
+    void storedControlCharactersNeitherShowNorPrint();
     void longMemosContinueOnAnotherPage();
     void tabRunsForwardThroughThePlantTable();
     void theDateAcceptsDatesOnly();
@@ -385,6 +386,29 @@ void TestEngine::printsTheSessionsRecordsWithPendingEdits()
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     QVERIFY(!text.contains(QStringLiteral("NB auswählen")));  // buttons are not printed
     QCOMPARE(text.count(QStringLiteral("✔")), 1);
+}
+
+void TestEngine::storedControlCharactersNeitherShowNorPrint()
+{
+    Project p;
+    p.form(-3);
+    const QString stored = QString::fromUtf8("Mess\x07" "betrieb \u202E" "Nord\u202C\x1B");
+    QVERIFY(p.s.cursor("INDI")->replace("MITTEL011", stored));
+    const Layout* l = layoutByName("conindividual_3");
+    QString member;
+    for (const Member& m : l->members)
+        if (m.binding == QLatin1String("INDI.MITTEL011"))
+            member = m.name;
+    QVERIFY(!member.isEmpty());
+    FormWindow w(*formWindowInfo(3), &p.s, {});
+    w.Refresh();
+    QCOMPARE(textOf(w.layoutView, member), QStringLiteral("Messbetrieb Nord"));
+    QTemporaryDir out;
+    const QString pdf = out.filePath("INDIVIDUAL_3.pdf");
+    QVERIFY(writeLayoutPdf(*l, p.s, pdf).ok);
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("Messbetrieb Nord")));
+    // Shown and printed clean, stored as it came.
+    QCOMPARE(p.indi("MITTEL011").toString(), stored);
 }
 
 void TestEngine::longMemosContinueOnAnotherPage()

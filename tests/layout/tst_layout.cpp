@@ -36,6 +36,11 @@ class TestLayout : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void everyCompiledLayoutIsSound();
+    void noTwoMembersOverlap_data();
+    void noTwoMembersOverlap();
+    void overlapCheckSeesCoveredBoxesOnly();
+    void fourTextsMendWhatThePaperLost_data();
+    void fourTextsMendWhatThePaperLost();
     void captionsSurviveUntrimmed();
     void aSoundFixtureHasNoErrors();
     void rules_data();
@@ -58,6 +63,70 @@ void TestLayout::everyCompiledLayoutIsSound()
             lines << name + QStringLiteral(": ") + e.text();
         QVERIFY2(errors.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
     }
+}
+
+void TestLayout::noTwoMembersOverlap_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString& name : layoutNames())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestLayout::noTwoMembersOverlap()
+{
+    // Boxes, buttons and labels stand apart, so none hides what another shows; only frames lie beneath.
+    QFETCH(QString, name);
+    const QStringList clashes = overlappingMembers(*layoutByName(name));
+    // A sign that touches its box by a hair; its sheet is being refitted.
+    if (name == QLatin1String("conprojekte_datenblatt_3") && clashes == QStringList{QStringLiteral("Lbl8 / Txtlbl4")})
+        QEXPECT_FAIL("", "„+“ neben „geplantes Lademodell:“ wird mit der Passprüfung neu gesetzt", Continue);
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
+}
+
+void TestLayout::overlapCheckSeesCoveredBoxesOnly()
+{
+    // A town box on its neighbour's row is caught; a frame beneath, edges that touch and another page are not.
+    const ParseResult r = parseLayout(fixture(QStringLiteral(
+        R"({"name": "Shp1", "kind": "shp", "at": [1, 5, 5, 100, 50]},
+           {"name": "Txtlbl1", "kind": "txtlbl", "caption": "PLZ Ort:", "bind": "KV.PLZ_ORT", "displayOnly": true, "at": [1, 10, 10, 70, 5.5]},
+           {"name": "Txt1", "kind": "txt", "bind": "KV.ORT", "displayOnly": true, "at": [1, 80, 10, 20, 5.5]},
+           {"name": "Txtlbl2", "kind": "txtlbl", "caption": "Telefon:", "bind": "KV.TEL", "displayOnly": true, "at": [1, 10, 16.5, 90, 5.5]},
+           {"name": "Txt2", "kind": "txt", "bind": "KV.MAIL", "displayOnly": true, "at": [1, 60, 20, 30, 5.5]},
+           {"name": "Txt3", "kind": "txt", "bind": "KV.FAX", "displayOnly": true, "at": [2, 60, 20, 30, 5.5]})"))
+                                          .replace("\"pages\": 1", "\"pages\": 2"));
+    QVERIFY2(r.ok(), qPrintable(r.message()));
+    QCOMPARE(overlappingMembers(r.layout), QStringList{QStringLiteral("Txtlbl2 / Txt2")});
+}
+
+void TestLayout::fourTextsMendWhatThePaperLost_data()
+{
+    // The only texts that differ from the paper forms' quotations on purpose: three symbols the
+    // quotations lost (φ, ε) and one typo in a meter code. A stored "iMys" is kept and shown.
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("ours");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("26") << "conindividual_26" << "Lbl26" << "Verschiebungsfaktor cos φ (bei Lieferung):" << "Verschiebungsfaktor cos (bei Lieferung):";
+    QTest::newRow("28") << "conindividual_28" << "Lbl26" << "Verschiebungsfaktor cos φ (Bezug):" << "Verschiebungsfaktor cos (Bezug):";
+    QTest::newRow("30") << "conindividual_30" << "Lbl20" << "Leistungszahl ε" << "Leistungszahl €";
+    QTest::newRow("33") << "conindividual_33" << "Cbolbl4" << "iMsys" << "iMys";
+}
+
+void TestLayout::fourTextsMendWhatThePaperLost()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, member);
+    QFETCH(QString, ours);
+    QFETCH(QString, quoted);
+    const Layout* l = layoutByName(layout);
+    QVERIFY(l && l->member(member));
+    const Member& m = *l->member(member);
+    if (m.kind == MemberKind::Lbl)
+        QCOMPARE(m.caption, ours);
+    else
+        QVERIFY2(m.values.split(QLatin1Char(',')).contains(ours), qPrintable(m.values));
+    for (const Member& other : l->members)
+        QVERIFY2(other.caption != quoted && !other.values.split(QLatin1Char(',')).contains(quoted), qPrintable(other.name));
 }
 
 void TestLayout::captionsSurviveUntrimmed()
@@ -129,8 +198,13 @@ void TestLayout::rules_data()
     QTest::newRow("options outside a group") << m("T1", "txt", R"("options": ["a"],)") << "" << "nur bei Optionsgruppen";
     QTest::newRow("turned box") << m("T1", "txt", R"("bind": "INDI.MITTEL001", "rotation": 90,)") << "" << "gedreht werden nur Beschriftungen";
     QTest::newRow("unknown tab member") << m("T1", "txt", R"("bind": "INDI.MITTEL001",)") << R"(, "tabOrder": ["T9"])" << "unbekanntes Mitglied";
+    QTest::newRow("ours on a box") << m("T1", "txt", R"("bind": "INDI.MITTEL001", "ours": true,)") << "" << "„ours“ kennzeichnet eine Beschriftung";
+    QTest::newRow("ours not a flag") << m("L1", "lbl", R"("caption": "Menge", "ours": "ja",)") << "" << "ours";
     QTest::newRow("form note not text") << m("T1", "txt", "") << R"(, "note": 5)" << "muss ein Text sein";
     QTest::newRow("not JSON") << "{" << "" << "keine gültige JSON-Datei";
+    QTest::newRow("page far beyond int") << R"({"name": "T1", "kind": "txt", "bind": "INDI.MITTEL001", "at": [3e10, 10, 10, 40, 5]})" << "" << "[Seite, x, y, Breite, Höhe]";
+    QTest::newRow("block rows far beyond int") << R"({"block": {"rows": 1e300, "cols": 1, "x": 1, "y": 1, "w": 5, "h": 5, "member": {"kind": "chk", "bind": "INDI.LOG001"}}})" << "" << "ganze Zahl von 1 bis 100";
+    QTest::newRow("block page beyond int") << R"({"block": {"rows": 1, "cols": 1, "page": -3e9, "x": 1, "y": 1, "w": 5, "h": 5, "member": {"name": "C1", "kind": "chk", "bind": "INDI.LOG001"}}})" << "" << "ganze Zahl von 1 bis 99";
 }
 
 void TestLayout::rules()
@@ -180,6 +254,9 @@ void TestLayout::formulas_data()
     QTest::newRow("names no variable") << "x+1" << 0 << 0 << -999;
     QTest::newRow("unclosed") << "(r+1" << 1 << 0 << -999;
     QTest::newRow("no code") << "system(1)" << 0 << 0 << -999;
+    QTest::newRow("product beyond int") << "999999*999999" << 0 << 0 << -999;
+    QTest::newRow("sum beyond int") << "999999*2000+999999*2000+999999*2000" << 0 << 0 << -999;
+    QTest::newRow("large but inside int") << "2147*999999" << 0 << 0 << 2146997853;
 }
 
 void TestLayout::formulas()

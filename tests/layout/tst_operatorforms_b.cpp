@@ -50,6 +50,8 @@ private Q_SLOTS:
     void framesHeadingsAndPages_data();
     void framesHeadingsAndPages();
     void meterGridHeadingsFollowTheGroups();
+    void meterGridHeadingsStandOverTheSameSlotsInEveryForm_data();
+    void meterGridHeadingsStandOverTheSameSlotsInEveryForm();
     void meterTableOfForm15HasOneHeadingPerColumn();
     void meterGridGroupsClearRowByRow();
     void aSlotBoundTwiceStaysInSync_data();
@@ -96,7 +98,7 @@ void TestOperatorFormsB::everyFixedTextIsALabel()
         if (r.form == n)
             expected[QString::fromUtf8(r.caption)] += r.count;
     for (const Member& m : l->members)
-        if (m.kind == MemberKind::Lbl)
+        if (m.kind == MemberKind::Lbl && !m.ours)
             ++actual[m.caption];
     QStringList wrong;
     for (const QString& caption : QSet<QString>(expected.keyBegin(), expected.keyEnd()) + QSet<QString>(actual.keyBegin(), actual.keyEnd()))
@@ -217,6 +219,36 @@ void TestOperatorFormsB::meterGridHeadingsFollowTheGroups()
     // The other columns: number, kind, transformer size; all four kind combos share the list.
     QCOMPARE(headingOver(*l, *l->member(bindersOf(*l, "INDI.KURZ001").first())), QStringLiteral("Art der Anlage (a,b,c,d,e,f)"));
     QCOMPARE(headingOver(*l, *l->member(bindersOf(*l, "INDI.KURZ005").first())), QStringLiteral("Wandlergröße in A"));
+}
+
+void TestOperatorFormsB::meterGridHeadingsStandOverTheSameSlotsInEveryForm_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"conindividual_3", "conindividual_7", "conindividual_13", "conindividual_29"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestOperatorFormsB::meterGridHeadingsStandOverTheSameSlotsInEveryForm()
+{
+    // A contractor used to one form ticks the same meter on the others: each slot of the grid
+    // and the transformer size stand under the same heading as in form 11.
+    QFETCH(QString, name);
+    const Layout* l = layoutByName(name);
+    const Layout* base = form(11);
+    QVERIFY(l && base);
+    QStringList cells;
+    for (int c = 1; c <= 60; ++c)
+        cells << slotName(25 + c);
+    for (int r = 1; r <= 4; ++r)
+        cells << QStringLiteral("INDI.KURZ%1").arg(r, 3, 10, QLatin1Char('0')) << QStringLiteral("INDI.KURZ%1").arg(4 + r, 3, 10, QLatin1Char('0'));
+    QStringList differ;
+    for (const QString& slot : cells) {
+        const QString here = headingOver(*l, *l->member(bindersOf(*l, slot).value(0)));
+        const QString there = headingOver(*base, *base->member(bindersOf(*base, slot).value(0)));
+        if (here != there)
+            differ << QStringLiteral("%1: „%2“ statt „%3“").arg(slot, here, there);
+    }
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char('\n'))));
 }
 
 void TestOperatorFormsB::meterTableOfForm15HasOneHeadingPerColumn()
@@ -482,7 +514,7 @@ void TestOperatorFormsB::printedFormsReadBack()
     QCOMPARE(r.pages, 2);
     const QString text = pageText(pdf, 1) + pageText(pdf, 2);
     for (const QString& value : typed)
-        QVERIFY2(text.contains(value), qPrintable(value));
+        QVERIFY2(pdfShows(text, value), qPrintable(value));
     QVERIFY(!text.contains(QStringLiteral("auswählen")));  // buttons are not printed
     if (!gridOperator)
         QVERIFY(!text.contains(QStringLiteral("Netze Süd GmbH")));

@@ -513,7 +513,7 @@ void TestOperatorFormsC::printsWhatWasEntered()
     QCOMPARE(r.pages, l->pages);
     const QString text = pdfText(pdf);
     for (const QString& e : expected)
-        QVERIFY2(text.contains(e), qPrintable(e));
+        QVERIFY2(test::pdfShows(text, e), qPrintable(e));
     QCOMPARE(text.count(QStringLiteral("✔")), ticks);
 }
 
@@ -548,7 +548,7 @@ void TestOperatorFormsC::formPdfsWritesEveryForm()
                 expected << QStringLiteral("Installateur");
         }
         for (const QString& e : expected)
-            QVERIFY2(text.contains(e), qPrintable(QStringLiteral("%1: %2").arg(n).arg(e)));
+            QVERIFY2(test::pdfShows(text, e), qPrintable(QStringLiteral("%1: %2").arg(n).arg(e)));
         QVERIFY(QFileInfo(out.filePath(QStringLiteral("individual_%1.png").arg(n))).size() > 0);
         QVERIFY(QFileInfo(out.filePath(QStringLiteral("individual_%1_alle_seiten.png").arg(n))).size() > 0);
     }

@@ -124,8 +124,6 @@ private Q_SLOTS:
     void tabFollowsTheListedOrder();
     void landownerBlockIsShownOnly();
     void threeFormsShareTheProjectNotTheirRecords();
-    void noTwoBoxesOverlap_data() { eachFormBindsWhatItsFormLists_data(); }
-    void noTwoBoxesOverlap();
     void printedFormsReadBack_data() { eachFormBindsWhatItsFormLists_data(); }
     void printedFormsReadBack();
 
@@ -488,26 +486,6 @@ void TestOperatorFormsD::threeFormsShareTheProjectNotTheirRecords()
     QCOMPARE(textOf(w23.layoutView, "Txtlbl27"), QStringLiteral("Elektro Blitz"));
 }
 
-void TestOperatorFormsD::noTwoBoxesOverlap()
-{
-    // Inputs, buttons and labels stand apart; only frames lie beneath them.
-    QFETCH(int, n);
-    const Layout* l = form(n);
-    QVERIFY(l);
-    QStringList clashes;
-    for (int i = 0; i < l->members.size(); ++i)
-        for (int j = i + 1; j < l->members.size(); ++j) {
-            const Member& a = l->members[i];
-            const Member& b = l->members[j];
-            if (a.isFrame() || b.isFrame() || a.at.page != b.at.page)
-                continue;
-            const QRectF overlap = a.at.rect.intersected(b.at.rect);
-            if (overlap.width() > 0.3 && overlap.height() > 0.3)
-                clashes << a.name + " / " + b.name;
-        }
-    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
-}
-
 void TestOperatorFormsD::printedFormsReadBack()
 {
     QFETCH(int, n);
@@ -538,7 +516,7 @@ void TestOperatorFormsD::printedFormsReadBack()
     QCOMPARE(r.pages, 2);
     const QString text = pdfText(pdf);
     for (const QString& value : typed)
-        QVERIFY2(text.contains(value), qPrintable(value));
+        QVERIFY2(pdfShows(text, value), qPrintable(value));
     QVERIFY(!text.contains(QStringLiteral("auswählen")));  // buttons are not printed
     if (n == 29)
         QCOMPARE(text.count(QStringLiteral("W-MITTEL020")), 2);

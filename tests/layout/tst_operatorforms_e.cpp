@@ -5,6 +5,7 @@
 #include "operatorforms.h"
 #include "slots_operator_e.h"
 
+#include "dialogs.h"
 #include "engine.h"
 #include "form35.h"
 #include "formwindow.h"
@@ -12,6 +13,7 @@
 #include "oapp.h"
 #include "painter.h"
 
+#include <QLabel>
 #include <QMap>
 #include <QSet>
 #include <QSignalSpy>
@@ -56,7 +58,11 @@ private Q_SLOTS:
     void fixedPricesAreTheLayoutsBoxes();
     void form35WindowRecomputes();
     void form35TotalIsWrittenOnlyWhenItChanges();
+    void form35MaskedBoxesKeepWhatIsTyped_data();
+    void form35MaskedBoxesKeepWhatIsTyped();
     void form35ContactLinkIsASetting();
+    void operatorBlocksShowWhatTheOfficeEntered_data();
+    void operatorBlocksShowWhatTheOfficeEntered();
     void form33KeepsAStoredOldMeterCode();
     void form33LandownerIsShownOnly();
     void printedFormsReadBack_data();
@@ -408,6 +414,80 @@ void TestOperatorFormsE::form35WindowRecomputes()
     QCOMPARE(p.indi("NUM002").toDouble(), 118545.31);
 }
 
+void TestOperatorFormsE::form35MaskedBoxesKeepWhatIsTyped_data()
+{
+    // keys: '#' is the keypad's point, '<' Backspace; '>' first puts the caret at the end
+    // instead of selecting everything.
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QVariant>("after");
+    const QVariant none;
+    QTest::newRow("thousands point and comma") << "num012" << none << "1.500,00" << "1500,00" << QVariant(1500.0);
+    QTest::newRow("thousands point with cents") << "num012" << none << "1.234,56" << "1234,56" << QVariant(1234.56);
+    QTest::newRow("thousands point alone") << "num012" << none << "1.500" << "1500,00" << QVariant(1500.0);
+    QTest::newRow("point before two digits is decimal") << "num012" << none << "12.5" << "12,50" << QVariant(12.5);
+    QTest::newRow("keypad point is the comma") << "num012" << none << "1#500" << "1,50" << QVariant(1.5);
+    QTest::newRow("stored amount is shown editable") << "num012" << QVariant(1234.5) << "" << "1234,50" << QVariant(1234.5);
+    QTest::newRow("edit of a stored amount") << "num012" << QVariant(1234.5) << "1.234,90" << "1234,90" << QVariant(1234.9);
+    QTest::newRow("letters refused key by key") << "num012" << QVariant(1234.5) << "1.234,50abc" << "1234,50" << QVariant(1234.5);
+    QTest::newRow("fifth integer digit refused") << "num012" << none << "12345" << "1234,00" << QVariant(1234.0);
+    QTest::newRow("fifth digit through a point refused") << "num012" << none << "12.345" << "12,34" << QVariant(12.34);
+    QTest::newRow("third decimal refused") << "num012" << none << "1,239" << "1,23" << QVariant(1.23);
+    QTest::newRow("beyond the mask: shown whole, an edit kept") << "num012" << QVariant(12345.67) << "><" << "12345,60"
+                                                               << QVariant(12345.6);
+    QTest::newRow("beyond the mask: no more digits") << "num012" << QVariant(12345.67) << ">8" << "12345,67" << QVariant(12345.67);
+    QTest::newRow("a lone comma is nothing") << "num012" << QVariant(5.0) << "," << "0,00" << QVariant(0.0);
+    QTest::newRow("quantity takes one digit") << "Txt5" << none << "12" << "1" << QVariant("1");
+    QTest::newRow("quantity refuses a letter") << "Txt5" << none << "x" << "" << QVariant("");
+}
+
+void TestOperatorFormsE::form35MaskedBoxesKeepWhatIsTyped()
+{
+    QFETCH(QString, box);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QFETCH(QVariant, after);
+    Dialogs::clear();
+    Project p;
+    p.form(35);
+    const QString field = box == QLatin1String("num012") ? QStringLiteral("NUM001") : QStringLiteral("KURZ001");
+    if (stored.isValid())
+        QVERIFY(p.s.cursor("INDI")->replace(field, stored));
+    FormWindow w(*formWindowInfo(35), &p.s, {});
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.Refresh();
+    txt* t = boxNamed(w.layoutView, box);
+    t->setFocus();
+    if (keys.startsWith(QLatin1Char('>'))) {
+        t->end(false);
+        keys = keys.mid(1);
+    } else {
+        t->selectAll();
+    }
+    for (QChar c : keys) {
+        if (c == QLatin1Char('#'))
+            QTest::sendKeyEvent(QTest::Click, t, Qt::Key_Period, QStringLiteral("."), Qt::KeypadModifier);
+        else if (c == QLatin1Char('<'))
+            QTest::keyClick(t, Qt::Key_Backspace);
+        else
+            QTest::sendKeyEvent(QTest::Click, t, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    // Left as a user leaves it: the next box takes the focus, nothing is emitted by hand.
+    boxNamed(w.layoutView, box == QLatin1String("Txt5") ? QStringLiteral("Txt6") : QStringLiteral("Txt5"))->setFocus();
+    QVERIFY(!t->hasFocus());
+    QCOMPARE(t->text(), shown);
+    if (after.typeId() == QMetaType::Double)
+        QCOMPARE(p.indi(field).toDouble(), after.toDouble());
+    else
+        QCOMPARE(p.indi(field).toString().trimmed(), after.toString());
+    QVERIFY(Dialogs::shown().isEmpty());  // the form has no messages
+}
+
 void TestOperatorFormsE::form35TotalIsWrittenOnlyWhenItChanges()
 {
     Project p;
@@ -440,6 +520,10 @@ void TestOperatorFormsE::form35ContactLinkIsASetting()
     auto* label = w.layoutView->findChild<QLabel*>("Lbl7");
     QVERIFY(label);
     QCOMPARE(label->text(), QStringLiteral("https://example.de/region"));
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("INDIVIDUAL_35.pdf"));
+    QVERIFY(writeLayoutPdf(*form(35), p.s, pdf).ok);
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("https://example.de/region")));  // the paper shows what the screen shows
     // A click hands the shown address to the desktop, through the frame's check of addresses.
     QList<QUrl> opened;
     const auto before = oApp::opener;
@@ -450,6 +534,49 @@ void TestOperatorFormsE::form35ContactLinkIsASetting()
     QTest::mouseClick(label, Qt::LeftButton);
     oApp::opener = before;
     QCOMPARE(opened, QList<QUrl>{QUrl("https://example.de/region")});
+}
+
+void TestOperatorFormsE::operatorBlocksShowWhatTheOfficeEntered_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("16 Telefon") << 16 << "Lbl6" << "Telefon" << "";
+    QTest::newRow("16 Anschrift") << 16 << "Lbl3" << "Strasse" << "";
+    QTest::newRow("24 fon") << 24 << "Lbl10" << "Telefon" << "fon ";
+    QTest::newRow("24 email") << 24 << "Lbl12" << "EMail" << "email: ";
+}
+
+void TestOperatorFormsE::operatorBlocksShowWhatTheOfficeEntered()
+{
+    // The operator's own numbers are not ours to invent: empty until an office enters them in the
+    // form's INI section, then shown after their captions on screen and on paper.
+    QFETCH(int, n);
+    QFETCH(QString, member);
+    QFETCH(QString, key);
+    QFETCH(QString, caption);
+    Project p;
+    p.form(n);
+    const QString section = QStringLiteral("INDIVIDUAL_%1").arg(n);
+    {
+        FormWindow w(*formWindowInfo(n), &p.s, {});
+        w.Refresh();
+        auto* label = w.layoutView->findChild<QLabel*>(member);
+        QVERIFY(label);
+        QCOMPARE(label->text(), caption);
+    }
+    const QString value = QStringLiteral("0621 505-%1").arg(n);
+    p.app->HandleIni(section, key, {}, 2, value);
+    FormWindow w(*formWindowInfo(n), &p.s, {});
+    w.Refresh();
+    auto* label = w.layoutView->findChild<QLabel*>(member);
+    QVERIFY(label);
+    QCOMPARE(label->text(), caption + value);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("INDIVIDUAL_%1.pdf").arg(n));
+    QVERIFY(writeLayoutPdf(*form(n), p.s, pdf).ok);
+    QVERIFY2(pdfText(pdf).contains(caption + value), qPrintable(pdfText(pdf).left(400)));
 }
 
 void TestOperatorFormsE::form33KeepsAStoredOldMeterCode()
@@ -537,7 +664,7 @@ void TestOperatorFormsE::printedFormsReadBack()
     QCOMPARE(r.pages, form(n)->pages);
     const QString text = pdfText(pdf);
     for (const QString& value : typed)
-        QVERIFY2(text.contains(value), qPrintable(value));
+        QVERIFY2(pdfShows(text, value), qPrintable(value));
     QVERIFY(!text.contains(QStringLiteral("auswählen")));  // buttons are not printed
     if (!gridOperator)
         QVERIFY(!text.contains(QStringLiteral("Netze Süd GmbH")));

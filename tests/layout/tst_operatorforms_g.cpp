@@ -72,7 +72,8 @@ private Q_SLOTS:
     void framesAndPages();
     void technicalTableCombosStoreTheirItems();
     void technicalTableStandsUnderItsHeads();
-    void form37TabWalksEachBlockTopToBottom();
+    void form37TabFollowsTheLinesOfThePaper();
+    void form37ListsThePowerCellsOddSlotsFirst();
     void noBoxClearsAnotherAndNothingIsCopied();
     void siteIsSharedButSupplementIsEachFormsOwn();
     void form32LandownerIsTheProjectsAndPartiesShowEmptyWithoutRecord();
@@ -333,9 +334,9 @@ void TestOperatorFormsG::technicalTableStandsUnderItsHeads()
         QCOMPARE(at(slotOf("MITTEL", 64 + k)).left(), at(slotOf("MITTEL", 52 + 3 + k)).left());
 }
 
-void TestOperatorFormsG::form37TabWalksEachBlockTopToBottom()
+void TestOperatorFormsG::form37TabFollowsTheLinesOfThePaper()
 {
-    // Side by side blocks and columns are walked one after the other, not line by line across both.
+    // Tab reads the paper line by line, left to right, whatever order the file stores its members in.
     Project p;
     p.form(37);
     FormWindow w(*formWindowInfo(37), &p.s, {});
@@ -349,22 +350,44 @@ void TestOperatorFormsG::form37TabWalksEachBlockTopToBottom()
         return boxNamed(v, name);
     };
     const QList<QPair<QString, QString>> steps = {
-        {"Chklbl56", "Chklbl57"},   // down the works on the connection
-        {"Chklbl61", "Chklbl62"},   // from its last box to the works on the installation
-        {"Chklbl65", "Chklbl2"},    // their first column, then the second
-        {"Chklbl6", "Cbolbl12"},    // then the technical table, row 1 from its kind
+        {"Chklbl56", "Chklbl62"},   // a line of the works across both blocks
+        {"Chklbl62", "Chklbl2"},
+        {"Chklbl2", "Chklbl57"},    // then the next line, from the left
+        {"Chklbl61", "Cbolbl12"},   // from the last works to the technical table, row 1 from its kind
         {"Txt35", "Cbolbl13"},      // the row's last cell, then its consumption
         {"Cbolbl13", "Cbolbl1"},    // and on to row 2
         {"Chklbl1", "Txt68"},       // a device, then its power
-        {"Chklbl10", "Txt73"},
-        {"Txt73", "Chklbl11"},      // the last device of the left column has no power cell
-        {"Chklbl11", "Chklbl12"},   // then the right column from the top
+        {"Txt68", "Chklbl12"},      // then the device beside it
+        {"Chklbl12", "Txt62"},
+        {"Txt62", "Chklbl3"},       // and the next line, from the left
+        {"Txt67", "Chklbl11"},      // the last device of the left column has no power cell
     };
     for (const auto& [from, to] : steps) {
         QWidget* a = input(from);
         QVERIFY2(a && input(to), qPrintable(from + " / " + to));
         QVERIFY2(tabAfter(a) == input(to), qPrintable(QStringLiteral("nach %1 kommt %2").arg(from, tabAfter(a)->objectName())));
     }
+}
+
+void TestOperatorFormsG::form37ListsThePowerCellsOddSlotsFirst()
+{
+    // After "2. Seite" the file lists the power cells MITTEL071 to MITTEL081 first, then MITTEL070 to MITTEL080.
+    const Layout* l = form(37);
+    QVERIFY(l);
+    QList<int> slotOrder;
+    int page2 = -1;
+    for (int i = 0; i < l->members.size(); ++i) {
+        const Member& m = l->members[i];
+        if (m.kind == MemberKind::Lbl && m.caption == QLatin1String("2. Seite"))
+            page2 = i;
+        const int slot = m.binding.startsWith(QLatin1String("INDI.MITTEL")) ? m.binding.mid(11).toInt() : 0;
+        if (slot >= 70 && slot <= 81) {
+            QVERIFY2(page2 >= 0, qPrintable(m.name));
+            slotOrder << slot;
+        }
+    }
+    QCOMPARE(slotOrder, (QList<int>{71, 73, 75, 77, 79, 81, 70, 72, 74, 76, 78, 80}));
+    QVERIFY(l->tabByPlacement);
 }
 
 void TestOperatorFormsG::noBoxClearsAnotherAndNothingIsCopied()
@@ -541,7 +564,7 @@ void TestOperatorFormsG::printedFormsReadBack()
     for (int page = 1; page <= pages; ++page)
         text += pageText(pdf, page);
     for (const QString& value : typed)
-        QVERIFY2(text.contains(value), qPrintable(value));
+        QVERIFY2(pdfShows(text, value), qPrintable(value));
     QVERIFY(!text.contains(QStringLiteral("ausw")));  // buttons are not printed
     QVERIFY(!text.contains(QStringLiteral("Netze Süd GmbH")));  // no grid operator on these forms
     if (!customer)

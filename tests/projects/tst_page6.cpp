@@ -27,22 +27,16 @@ using standardforms::kombiKey;
 
 namespace {
 
-// A report of the tests: its name and the record it was made on.
-class NamedReport : public ReportDocument {
-public:
-    explicit NamedReport(QString text) : m_text(std::move(text)) {}
-    void paint(QPainter& p, QPrinter&) override { p.drawText(QPointF(200, 200), m_text); }
+using talvika::test::pdfText;
 
-private:
-    QString m_text;
-};
+using talvika::test::NamedReport;
 
 struct Page6App : talvika::test::ProjectApp {
     QTemporaryDir out;
     int previews = 0;
     int kv = 0, kp = 0, inst = 0, otherInst = 0, pj = 0;
     QStringList requests;      // one line per request the print service received
-    QStringList files;         // the PDF file of each job, in order
+    QStringList files;         // the PDF file of each run, in order
     QList<bool> answers;       // printer dialogs: true prints (into a PDF), false leaves
     int dialogs = 0;
     Page6App()
@@ -54,6 +48,8 @@ struct Page6App : talvika::test::ProjectApp {
         inst = add("INST", {{"NAME", "Elektro Blitz"}});
         otherInst = add("INST", {{"NAME", "Kabel Klaus"}});
         pj = add("PJ", {{"KV_KNUEPF", kv}, {"KP_KNUEPF", kp}, {"OBJEKTSTRASSE", "Baustraße 12"}});
+        // The file was the last choice: a run without a dialog asks for its own file.
+        app->oPrint->cDrucker = PrintRequest::pdfTarget();
         PrintRequest::requested = [this](PrintRequest& r) {
             DataSession* s = r.nSessionID;
             Cursor* fm = s ? s->cursor("FM") : nullptr;
@@ -65,9 +61,9 @@ struct Page6App : talvika::test::ProjectApp {
             else
                 line += QString(" fm%1").arg(fm->value("FM_TYP").toInt());
             requests << line;
-            // Every job into a file of its own, so the set reads back in order.
-            r.cPdfDatei = out.filePath(QString("job%1.pdf").arg(requests.size()));
-            files << r.cPdfDatei;
+            // A run without a dialog to the file asks for it: the next run file.
+            if (!r.lDialog && !r.runOpen() && r.cDrucker == PrintRequest::pdfTarget() && r.cPdfDatei.isEmpty())
+                Dialogs::answer(nextFile());
         };
         talvika::test::answerDialog([this](frmDrucken& d) {
             const bool print = dialogs < answers.size() && answers[dialogs];
@@ -77,7 +73,8 @@ struct Page6App : talvika::test::ProjectApp {
                 return;
             }
             d.choosePrinter(PrintRequest::pdfTarget());
-            Dialogs::answer(app->oPrint->cPdfDatei);  // the file of this job
+            if (app->oPrint->cPdfDatei.isEmpty())
+                Dialogs::answer(nextFile());  // the first dialog of a run asks for its file
             d.Uebernehmen();
         });
     }
@@ -85,6 +82,20 @@ struct Page6App : talvika::test::ProjectApp {
     {
         PrintRequest::dialogShown = nullptr;
         PrintRequest::requested = nullptr;
+    }
+    QString nextFile()
+    {
+        files << out.filePath(QString("lauf%1.pdf").arg(files.size() + 1));
+        return files.last();
+    }
+    // Every page of the runs' files, each page's text, run after run.
+    QStringList pages() const
+    {
+        QStringList all;
+        for (const QString& f : files)
+            if (QFile::exists(f))
+                all << talvika::test::pdfPages(f);
+        return all;
     }
     // Reports of the tests in place of the real ones (sheets whose layout is not built included).
     void fixtureReports()
@@ -155,8 +166,6 @@ struct ModalCloser {
     }
 };
 
-using talvika::test::pdfText;
-
 } // namespace
 
 class TestPage6 : public QObject {
@@ -183,6 +192,10 @@ private Q_SLOTS:
     void olderSheetPickerAndPrint();
     void aTileLooksSunkenWhilePressed();
     void aLeftDialogClosesTheRun();
+    void previewAndPaperFollowTheRun_data();
+    void previewAndPaperFollowTheRun();
+    void aRunWithoutDialogFindsItsTarget_data();
+    void aRunWithoutDialogFindsItsTarget();
     void sheetLayoutsAgreeWithTheirWindows();
 };
 
@@ -471,35 +484,39 @@ void TestPage6::formSetRequests_data()
     QTest::addColumn<QList<bool>>("answers");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<bool>("skippedInfo");
+    QTest::addColumn<QStringList>("printed");  // the pages of the run's one file, in order
     const QString reg = "INDIVIDUAL_2 k1 v%1 d1 w%2 form-2 inst%3";
     const QString com = "INDIVIDUAL_3 k1 v%1 d1 w%2 form-3 inst0";
     auto sheet = [](int n, bool last) { return QString("DATENBLATT_%1 k1 v%2 d0 w%3 fm%4").arg(n).arg(int(last)).arg(int(!last)).arg(10 + n); };
-    QTest::newRow("nothing") << QStringList{} << QStringList{"-2", "1"} << QList<bool>{} << QStringList{} << false;
+    QTest::newRow("nothing") << QStringList{} << QStringList{"-2", "1"} << QList<bool>{} << QStringList{} << false << QStringList{};
     QTest::newRow("registration only") << QStringList{"AN"} << QStringList{"-2"} << QList<bool>{true}
-                                       << QStringList{reg.arg(1).arg(0).arg("INST")} << false;
+                                       << QStringList{reg.arg(1).arg(0).arg("INST")} << false << QStringList{"INDIVIDUAL_2"};
     QTest::newRow("both standard forms, first dialog left")
         << QStringList{"AN", "IN"} << QStringList{"-2", "-3"} << QList<bool>{false, true}
-        << QStringList{reg.arg(1).arg(0).arg("INST"), com.arg(1).arg(0)} << false;
+        << QStringList{reg.arg(1).arg(0).arg("INST"), com.arg(1).arg(0)} << false << QStringList{"INDIVIDUAL_3"};
     QTest::newRow("data sheets only") << QStringList{"1", "3", "8"} << QStringList{"1", "3", "8"} << QList<bool>{}
-                                      << QStringList{sheet(1, false), sheet(3, false), sheet(8, true)} << false;
+                                      << QStringList{sheet(1, false), sheet(3, false), sheet(8, true)} << false
+                                      << QStringList{"Blatt 1: Wert1", "Blatt 3: Wert3", "Blatt 8: Wert8"};
     QTest::newRow("registration and sheets")
         << QStringList{"AN", "2", "5"} << QStringList{"-2", "2", "5"} << QList<bool>{true}
-        << QStringList{reg.arg(0).arg(1).arg("INST"), sheet(2, false), sheet(5, true)} << false;
+        << QStringList{reg.arg(0).arg(1).arg("INST"), sheet(2, false), sheet(5, true)} << false
+        << QStringList{"INDIVIDUAL_2", "Blatt 2: Wert2", "Blatt 5: Wert5"};
     QTest::newRow("registration left, no sheet")
-        << QStringList{"AN", "2"} << QStringList{"-2", "2"} << QList<bool>{false} << QStringList{reg.arg(0).arg(1).arg("INST")} << false;
+        << QStringList{"AN", "2"} << QStringList{"-2", "2"} << QList<bool>{false} << QStringList{reg.arg(0).arg(1).arg("INST")} << false << QStringList{};
     QTest::newRow("commissioning decides the sheets: left")
         << QStringList{"AN", "IN", "4"} << QStringList{"-2", "-3", "4"} << QList<bool>{true, false}
-        << QStringList{reg.arg(0).arg(1).arg("INST"), com.arg(0).arg(1)} << false;
+        << QStringList{reg.arg(0).arg(1).arg("INST"), com.arg(0).arg(1)} << false << QStringList{"INDIVIDUAL_2"};
     QTest::newRow("commissioning decides the sheets: printed")
         << QStringList{"AN", "IN", "4"} << QStringList{"-2", "-3", "4"} << QList<bool>{false, true}
-        << QStringList{reg.arg(0).arg(1).arg("INST"), com.arg(0).arg(1), sheet(4, true)} << false;
+        << QStringList{reg.arg(0).arg(1).arg("INST"), com.arg(0).arg(1), sheet(4, true)} << false
+        << QStringList{"INDIVIDUAL_3", "Blatt 4: Wert4"};
     QTest::newRow("standard form without record is named")
         << QStringList{"AN", "IN", "6"} << QStringList{"-3", "6"} << QList<bool>{true}
-        << QStringList{com.arg(0).arg(1), sheet(6, true)} << true;
+        << QStringList{com.arg(0).arg(1), sheet(6, true)} << true << QStringList{"INDIVIDUAL_3", "Blatt 6: Wert6"};
     QTest::newRow("last ticked sheet without record")
-        << QStringList{"2", "7"} << QStringList{"2"} << QList<bool>{} << QStringList{sheet(2, true)} << false;
+        << QStringList{"2", "7"} << QStringList{"2"} << QList<bool>{} << QStringList{sheet(2, true)} << false << QStringList{"Blatt 2: Wert2"};
     QTest::newRow("no sheet really prints")
-        << QStringList{"AN", "7"} << QStringList{"-2"} << QList<bool>{true} << QStringList{reg.arg(1).arg(0).arg("INST")} << false;
+        << QStringList{"AN", "7"} << QStringList{"-2"} << QList<bool>{true} << QStringList{reg.arg(1).arg(0).arg("INST")} << false << QStringList{"INDIVIDUAL_2"};
 }
 
 void TestPage6::formSetRequests()
@@ -509,6 +526,7 @@ void TestPage6::formSetRequests()
     QFETCH(QList<bool>, answers);
     QFETCH(QStringList, expected);
     QFETCH(bool, skippedInfo);
+    QFETCH(QStringList, printed);
     Page6App a;
     a.fixtureReports();
     a.answers = answers;
@@ -535,6 +553,10 @@ void TestPage6::formSetRequests()
     QCOMPARE(info, skippedInfo);
     if (skippedInfo)
         QVERIFY(Dialogs::shown().join('\n').contains("„Anmeldung zum Netzanschluss (Strom)“"));
+    // One run, one file, every report in the run's order.
+    QCOMPARE(a.files.size(), printed.isEmpty() ? 0 : 1);
+    QCOMPARE(a.pages(), printed);
+    QVERIFY(!Dialogs::shown().join('\n').contains("kein Drucker"));
     // Nothing stays open, nothing is invented, and the project and its main record are current.
     QVERIFY(!a.app->oPrint->runOpen());
     QCOMPARE(a.count("INDI"), indiBefore);
@@ -552,14 +574,19 @@ void TestPage6::olderSheetRequests_data()
     QTest::addColumn<bool>("print");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("previews");
-    QTest::newRow("no sheet") << QStringList{} << QStringList{} << true << QStringList{"ANMELDUNG_2007 k1 v1 d1 w0 fm1"} << 1;
+    QTest::addColumn<QStringList>("printed");  // the run's one file: every report with the dialog's two copies
+    QTest::newRow("no sheet") << QStringList{} << QStringList{} << true << QStringList{"ANMELDUNG_2007 k1 v1 d1 w0 fm1"} << 1
+                              << QStringList{"ANMELDUNG_2007", "ANMELDUNG_2007"};
     // The dialog's choice (two copies, preview) carries over to every sheet; the presets of the sheets are not set.
     QTest::newRow("sheets take the dialog's choice")
         << QStringList{"1", "4"} << QStringList{"1", "4"} << true
-        << QStringList{"ANMELDUNG_2007 k1 v0 d1 w1 fm1", "DATENBLATT_1 k2 v1 d0 w1 fm11", "DATENBLATT_4 k2 v1 d0 w0 fm14"} << 3;
-    QTest::newRow("dialog left") << QStringList{"1"} << QStringList{"1"} << false << QStringList{"ANMELDUNG_2007 k1 v0 d1 w1 fm1"} << 0;
+        << QStringList{"ANMELDUNG_2007 k1 v0 d1 w1 fm1", "DATENBLATT_1 k2 v1 d0 w1 fm11", "DATENBLATT_4 k2 v1 d0 w0 fm14"} << 1
+        << QStringList{"ANMELDUNG_2007", "ANMELDUNG_2007", "Blatt 1:", "Blatt 1:", "Blatt 4:", "Blatt 4:"};
+    QTest::newRow("dialog left") << QStringList{"1"} << QStringList{"1"} << false << QStringList{"ANMELDUNG_2007 k1 v0 d1 w1 fm1"} << 0
+                                 << QStringList{};
     QTest::newRow("ticked sheet without record")
-        << QStringList{"3"} << QStringList{} << true << QStringList{"ANMELDUNG_2007 k1 v1 d1 w0 fm1"} << 1;
+        << QStringList{"3"} << QStringList{} << true << QStringList{"ANMELDUNG_2007 k1 v1 d1 w0 fm1"} << 1
+        << QStringList{"ANMELDUNG_2007", "ANMELDUNG_2007"};
 }
 
 void TestPage6::olderSheetRequests()
@@ -569,6 +596,7 @@ void TestPage6::olderSheetRequests()
     QFETCH(bool, print);
     QFETCH(QStringList, expected);
     QFETCH(int, previews);
+    QFETCH(QStringList, printed);
     Page6App a;
     a.fixtureReports();
     QVariantMap main;
@@ -586,7 +614,7 @@ void TestPage6::olderSheetRequests()
         d.spnKopien->setValue(2);
         if (!d.chkVorschau->Chk1->isChecked())
             d.chkVorschau->Chk1->click();
-        Dialogs::answer(a.app->oPrint->cPdfDatei);
+        Dialogs::answer(a.nextFile());
         d.Uebernehmen();
     });
     Page6 p(a.pj);
@@ -595,6 +623,7 @@ void TestPage6::olderSheetRequests()
     QCOMPARE(a.requests, expected);
     QCOMPARE(a.dialogs, 1);
     QCOMPARE(a.previews, previews);
+    QCOMPARE(a.pages(), printed);
     QVERIFY(!a.app->oPrint->runOpen());
     QVERIFY(p.onMain(a.pj));
     QCOMPARE(p.f.session().selectedAlias(), QString("PJ"));
@@ -612,7 +641,14 @@ void TestPage6::theFormSetReadsBackInOrder()
             ReportRegistry::add(QString("DATENBLATT_%1").arg(n), [n](const ReportContext& c, QString*) {
                 return std::make_unique<NamedReport>(QString("Blatt %1: %2").arg(n).arg(c.session->cursor("FM")->value("FM_FELD01").toString()));
             });
-    a.answers = {true, true};
+    // Two copies of the registration in its dialog; the commissioning form once.
+    talvika::test::answerDialog([&a](frmDrucken& d) {
+        d.choosePrinter(PrintRequest::pdfTarget());
+        d.spnKopien->setValue(++a.dialogs == 1 ? 2 : 1);
+        if (a.app->oPrint->cPdfDatei.isEmpty())
+            Dialogs::answer(a.nextFile());
+        d.Uebernehmen();
+    });
     a.mainRecord(a.pj, {{"CHECKAN", true}, {"CHECKIN", true}, {"CHECK17", true}, {"CHECK20", true}, {"IN_KNUEPF", a.otherInst}});
     a.add("INDI", {{"ID_PROJ", a.pj}, {"ID_FORM", -2}, {"ID_INST", a.inst}, {"MITTEL049", "Leistung-49"}});
     a.add("INDI", {{"ID_PROJ", a.pj}, {"ID_FORM", -3}, {"MITTEL011", "Messbetrieb Nord"}});
@@ -623,19 +659,24 @@ void TestPage6::theFormSetReadsBackInOrder()
     QVERIFY(p.f.table()->replace("GRUNDNAME", "Eigner-Vorabwert"));
     QTest::mouseClick(p.f.cmdDrucken6, Qt::LeftButton);
     QCOMPARE(a.requests.size(), 4);
-    QString all;
-    for (const QString& f : a.files)
-        all += pdfText(f) + "\n=====\n";
-    const QStringList order{"Leistung-49", "Messbetrieb Nord", "Pumpe-P2", "Motor-M5"};
+    QCOMPARE(a.dialogs, 2);
+    // The whole set in the one file the first dialog asked for, in the run's order.
+    QCOMPARE(a.files.size(), 1);
+    const QString all = pdfText(a.files.first());
+    const QStringList order{"Leistung-49", "Leistung-49", "Messbetrieb Nord", "Pumpe-P2", "Motor-M5"};
     qsizetype at = -1;
     for (const QString& value : order) {
-        const qsizetype found = all.indexOf(value);
+        const qsizetype found = all.indexOf(value, at + 1);
         QVERIFY2(found > at, qPrintable(value + " out of order in:\n" + all.left(3000)));
         at = found;
     }
+    QCOMPARE(all.count("Leistung-49"), 2);
+    QCOMPARE(all.count("Motor-M5"), 1);
     for (const QString e : {"Eigner-Vorabwert", "Musterfrau, Erika", "Netze Süd GmbH", "Elektro Blitz"})
         QVERIFY2(all.contains(e), qPrintable(QString(e) + " missing"));
-    QVERIFY(!all.section("=====", 0, 0).contains("Kabel Klaus"));  // the registration's own installer
+    QVERIFY(!all.left(all.indexOf("Messbetrieb Nord")).contains("Kabel Klaus"));  // the registration's own installer
+    QCOMPARE(a.previews, 1);
+    QCOMPARE(talvika::test::previewsSeen().front().text, all);  // the preview showed what printed
     QVERIFY(a.app->oPrint->lastError().isEmpty());
 }
 
@@ -787,7 +828,7 @@ void TestPage6::aLeftDialogClosesTheRun()
         d.choosePrinter(PrintRequest::pdfTarget());
         if (!d.chkVorschau->Chk1->isChecked())
             d.chkVorschau->Chk1->click();
-        Dialogs::answer(a.app->oPrint->cPdfDatei);
+        Dialogs::answer(a.nextFile());
         d.Uebernehmen();
     });
     Page6 p(a.pj);
@@ -796,6 +837,135 @@ void TestPage6::aLeftDialogClosesTheRun()
     QCOMPARE(a.requests.size(), 2);
     QCOMPARE(a.previews, 1);
     QVERIFY(!a.app->oPrint->runOpen());
+}
+
+void TestPage6::previewAndPaperFollowTheRun_data()
+{
+    QTest::addColumn<QStringList>("ticked");
+    QTest::addColumn<QStringList>("printed");
+    QTest::newRow("registration previewed, sheets follow")
+        << QStringList{"AN", "2", "3"} << QStringList{"INDIVIDUAL_2", "Blatt 2: Wert2", "Blatt 3: Wert3"};
+    QTest::newRow("both forms previewed, a sheet follows")
+        << QStringList{"AN", "IN", "5"} << QStringList{"INDIVIDUAL_2", "INDIVIDUAL_3", "Blatt 5: Wert5"};
+}
+
+void TestPage6::previewAndPaperFollowTheRun()
+{
+    // "Vorschau:" ticked in every dialog: one preview of the whole run after the last dialog,
+    // and the paper in the run's order.
+    QFETCH(QStringList, ticked);
+    QFETCH(QStringList, printed);
+    Page6App a;
+    a.fixtureReports();
+    QVariantMap main;
+    for (const QString& t : ticked) {
+        main.insert(t == "AN" ? "CHECKAN" : t == "IN" ? "CHECKIN" : standardforms::sheetFlag(t.toInt()), true);
+        if (t == "AN" || t == "IN")
+            a.add("INDI", {{"ID_PROJ", a.pj}, {"ID_FORM", t == "AN" ? -2 : -3}});
+        else
+            a.sheet(a.pj, t.toInt(), QVariantMap{{"FM_FELD01", QString("Wert" + t)}});
+    }
+    a.mainRecord(a.pj, main);
+    talvika::test::answerDialog([&a](frmDrucken& d) {
+        ++a.dialogs;
+        QCOMPARE(a.previews, 0);
+        d.choosePrinter(PrintRequest::pdfTarget());
+        if (!d.chkVorschau->Chk1->isChecked())
+            d.chkVorschau->Chk1->click();
+        if (a.app->oPrint->cPdfDatei.isEmpty())
+            Dialogs::answer(a.nextFile());
+        d.Uebernehmen();
+    });
+    Page6 p(a.pj);
+    QTest::mouseClick(p.f.cmdDrucken6, Qt::LeftButton);
+    QCOMPARE(a.dialogs, int(ticked.count("AN") + ticked.count("IN")));
+    QCOMPARE(a.previews, 1);
+    const auto& seen = talvika::test::previewsSeen().front();
+    QVERIFY(!seen.dialogOpen);
+    QCOMPARE(a.files.size(), 1);
+    QCOMPARE(a.pages(), printed);
+    QCOMPARE(seen.text, pdfText(a.files.first()));
+    QVERIFY2(seen.where.contains(a.files.first()), qPrintable(seen.where));
+}
+
+void TestPage6::aRunWithoutDialogFindsItsTarget_data()
+{
+    QTest::addColumn<QString>("lastChoice");    // the target of an earlier job since the start
+    QTest::addColumn<QString>("profile");       // the profile's DRUCKER
+    QTest::addColumn<QVariantList>("answers");  // for the file question, the question on replacing
+    QTest::addColumn<int>("dialogs");
+    QTest::addColumn<bool>("printed");
+    // Nothing to go by on a fresh start: "Drucker auswählen" once for the whole run.
+    QTest::newRow("fresh start") << "" << "" << QVariantList{} << 1 << true;
+    QTest::newRow("profile's choice: the file") << "" << "PDF-Datei" << QVariantList{"neu.pdf"} << 0 << true;
+    // An earlier run to the file is never overwritten without a question.
+    QTest::newRow("earlier file, question cancelled") << "PDF-Datei" << "" << QVariantList{QString()} << 0 << false;
+    QTest::newRow("earlier file, not replaced") << "PDF-Datei" << ""
+                                                << QVariantList{"alt.pdf", int(QMessageBox::No), QString()} << 0 << false;
+    QTest::newRow("earlier file, replaced") << "PDF-Datei" << ""
+                                            << QVariantList{"alt.pdf", int(QMessageBox::Yes)} << 0 << true;
+}
+
+void TestPage6::aRunWithoutDialogFindsItsTarget()
+{
+    QFETCH(QString, lastChoice);
+    QFETCH(QString, profile);
+    QFETCH(QVariantList, answers);
+    QFETCH(int, dialogs);
+    QFETCH(bool, printed);
+    Page6App a;
+    a.fixtureReports();
+    PrintRequest::requested = nullptr;
+    a.app->oPrint->cDrucker = lastChoice;
+    a.app->oBenutzer.insert("DRUCKER", profile);
+    a.mainRecord(a.pj, {{"CHECK16", true}, {"CHECK18", true}});
+    a.sheet(a.pj, 1, {{"FM_FELD01", "Wert1"}});
+    a.sheet(a.pj, 3, {{"FM_FELD01", "Wert3"}});
+    // The earlier job: into alt.pdf through the print service, or a file of that name.
+    const QString earlier = a.out.filePath("alt.pdf");
+    if (lastChoice == PrintRequest::pdfTarget()) {
+        PrintRequest& r = *a.app->oPrint;
+        r.cReport = "ANMELDUNG_2007";
+        r.nKopien = 1;
+        r.nVorschau = 0;
+        r.lDialog = false;
+        r.lNoWait = false;
+        r.cPdfDatei = earlier;
+        r.Execute();
+        QVERIFY2(r.lastError().isEmpty(), qPrintable(r.lastError()));
+    } else {
+        QFile f(earlier);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("frühere Datei");
+    }
+    const QByteArray before = [&] {
+        QFile f(earlier);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(!before.isEmpty());
+    for (QVariant v : answers)
+        Dialogs::answer(v.typeId() == QMetaType::QString && !v.toString().isEmpty() ? QVariant(a.out.filePath(v.toString())) : v);
+    talvika::test::answerDialog([&a](frmDrucken& d) {
+        ++a.dialogs;
+        d.choosePrinter(PrintRequest::pdfTarget());
+        Dialogs::answer(a.out.filePath("neu.pdf"));
+        d.Uebernehmen();
+    });
+    Page6 p(a.pj);
+    QTest::mouseClick(p.f.cmdDrucken6, Qt::LeftButton);
+    QCOMPARE(a.dialogs, dialogs);
+    QVERIFY2(!Dialogs::shown().join('\n').contains("kein Drucker"), qPrintable(Dialogs::shown().join('\n')));
+    const QString target = a.out.filePath(QFile::exists(a.out.filePath("neu.pdf")) ? "neu.pdf" : "alt.pdf");
+    if (printed) {
+        const QString text = pdfText(target).simplified();
+        QVERIFY2(text.contains("Blatt 1: Wert1") && text.contains("Blatt 3: Wert3"), qPrintable(text));
+        QVERIFY(text.indexOf("Blatt 1") < text.indexOf("Blatt 3"));
+    }
+    QFile f(earlier);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll() == before, !printed || target != earlier);
+    QVERIFY(!a.app->oPrint->runOpen());
+    QCOMPARE(Dialogs::pending(), 0);
 }
 
 void TestPage6::sheetLayoutsAgreeWithTheirWindows()

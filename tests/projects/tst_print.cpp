@@ -8,13 +8,18 @@
 #include "money.h"
 #include "reports.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
 
 using namespace talvika;
 
@@ -67,6 +72,11 @@ using talvika::test::pdfText;
 class TestPrint : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+    }
     void init() { Dialogs::clear(); }
     void copiesOneToNine();
     void exitButtonPrintsNothing_data();
@@ -76,7 +86,16 @@ private Q_SLOTS:
     void noPreviewOnOfferDisablesTheBox();
     void failuresAreReported_data();
     void failuresAreReported();
-    void runSharesOnePreview();
+    void aRunIsOneDocument_data();
+    void aRunIsOneDocument();
+    void aClosedPreviewPrintsNothing();
+    void anEarlierFileStaysUntilThePrintIsComplete();
+    void aKilledPrintLeavesTheEarlierFile();
+    void thePdfFileIsAskedOncePerRun_data();
+    void thePdfFileIsAskedOncePerRun();
+    void anotherTargetTakesTheRestOfTheRun();
+    void thePreviewWindowPrintsOrCancels_data();
+    void thePreviewWindowPrintsOrCancels();
     void cancelInARunKeepsWhatPrinted();
     void aufwandToPdf();
     void propertiesPersist();
@@ -165,7 +184,8 @@ void TestPrint::defaultNetworkPrinterIsPreselected()
     QStringList shown;
     for (int i = 0; i < d.cboDrucker->Cbo1->count(); ++i)
         shown << d.cboDrucker->Cbo1->itemText(i);
-    QCOMPARE(shown, (QStringList{"\\\\srv\\Laser", "archiv", "Büro", "PDF-Datei"}));
+    // A network printer shows one more leading backslash; the job goes to its real name.
+    QCOMPARE(shown, (QStringList{"\\\\\\srv\\Laser", "archiv", "Büro", "PDF-Datei"}));
     QCOMPARE(d.chosenPrinter(), QString("\\\\srv\\Laser"));
     d.Uebernehmen();
     QVERIFY(a.app->oPrint->lDrucken);
@@ -216,26 +236,219 @@ void TestPrint::failuresAreReported()
     QVERIFY(Dialogs::shown().first().startsWith("Info: "));
 }
 
-void TestPrint::runSharesOnePreview()
+void TestPrint::aRunIsOneDocument_data()
 {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+    // Per request: preview (1/0) and copies; every request but the last says "more follows".
+    QTest::addColumn<QList<int>>("vorschau");
+    QTest::addColumn<QList<int>>("copies");
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<int>("previews");
+    QTest::newRow("preview on the last") << QList<int>{0, 0, 1} << QList<int>{1, 2, 1}
+                                         << QStringList{"Bericht 1", "Bericht 2", "Bericht 2", "Bericht 3"} << 1;
+    // A preview asked for early waits for the whole run; nothing goes out before it.
+    QTest::newRow("preview on the first") << QList<int>{1, 0, 0} << QList<int>{1, 1, 1}
+                                          << QStringList{"Bericht 1", "Bericht 2", "Bericht 3"} << 1;
+    QTest::newRow("no preview") << QList<int>{0, 0} << QList<int>{3, 1}
+                                << QStringList{"Bericht 1", "Bericht 1", "Bericht 1", "Bericht 2"} << 0;
+}
+
+void TestPrint::aRunIsOneDocument()
+{
+    QFETCH(QList<int>, vorschau);
+    QFETCH(QList<int>, copies);
+    QFETCH(QStringList, pages);
+    QFETCH(int, previews);
     PrintApp a;
-    a.request("TEST_NUMMER", a.pdf("run.pdf"), 1, true).Execute();
-    a.request("TEST_NUMMER", a.pdf("direkt.pdf"), 0, true).Execute();
-    a.request("TEST_NUMMER", a.pdf("run.pdf"), 1, true).Execute();
-    QCOMPARE(a.previews, 0);
-    QVERIFY(a.app->oPrint->runOpen());
-    // The caller ends a run whose last request still said "more follows".
-    a.app->oPrint->endRun();
+    for (int i = 0; i < vorschau.size(); ++i) {
+        PrintRequest& r = a.request("TEST_NUMMER", a.pdf("lauf.pdf"), vorschau[i], i + 1 < vorschau.size());
+        r.nKopien = copies[i];
+        r.Execute();
+        QCOMPARE(r.runOpen(), i + 1 < vorschau.size());
+        if (r.runOpen()) {
+            QCOMPARE(a.previews, 0);
+            QVERIFY(!QFile::exists(a.pdf("lauf.pdf")));
+        }
+    }
+    QCOMPARE(a.previews, previews);
+    QCOMPARE(a.app->oPrint->printedJobs(), 1);
+    QCOMPARE(talvika::test::pdfPages(a.pdf("lauf.pdf")), pages);
+    if (previews)
+        QCOMPARE(talvika::test::previewsSeen().front().text, pdfText(a.pdf("lauf.pdf")));
+    QVERIFY(a.app->oPrint->lastError().isEmpty());
+}
+
+void TestPrint::aClosedPreviewPrintsNothing()
+{
+    PrintApp a;
+    const QString file = a.pdf("frueher.pdf");
+    a.request("TEST_NUMMER", file).Execute();
+    const QString before = pdfText(file);
+    QVERIFY(before.contains("Bericht 1"));
+    talvika::test::printFromPreview() = false;
+    PrintRequest& r = a.request("TEST_NUMMER", file, 1);
+    r.lDrucken = true;
+    r.Execute();
     QCOMPARE(a.previews, 1);
-    QVERIFY(!a.app->oPrint->runOpen());
-    const QString run = pdfText(a.pdf("run.pdf"));
-    QVERIFY2(run.contains("Bericht 1") && run.contains("Bericht 3") && !run.contains("Bericht 2"), qPrintable(run));
-    QVERIFY(pdfText(a.pdf("direkt.pdf")).contains("Bericht 2"));
-    // A single report (no "more follows") shows its preview at once.
-    a.request("TEST_NUMMER", a.pdf("single.pdf"), 1, false).Execute();
-    QCOMPARE(a.previews, 2);
+    QVERIFY(!r.lDrucken);
+    QCOMPARE(r.printedJobs(), 1);
+    QCOMPARE(pdfText(file), before);
+    QVERIFY2(Dialogs::shown().join('\n').contains("es wurde nichts gedruckt"), qPrintable(Dialogs::shown().join('\n')));
+}
+
+namespace {
+const QByteArray kEarlier = "%PDF-1.4 die frühere Anmeldung";
+
+// A report that looks at the file of its job while it paints, and on request kills its process there.
+struct WatchingReport : ReportDocument {
+    QString file;
+    QByteArray* seen = nullptr;
+    bool die = false;
+    void paint(QPainter& p, QPrinter& printer) override
+    {
+        p.drawText(QPointF(100, 100), QStringLiteral("Neue Anmeldung"));
+        printer.newPage();
+        p.drawText(QPointF(100, 100), QStringLiteral("Seite 2"));
+        QFile f(file);
+        if (seen && f.open(QIODevice::ReadOnly))
+            *seen = f.readAll();
+        if (die)
+            ::raise(SIGKILL);
+    }
+};
+
+void writeEarlier(const QString& file)
+{
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write(kEarlier);
+}
+
+QByteArray contents(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The child of aKilledPrintLeavesTheEarlierFile: prints into the file and is killed while painting.
+int printAndDie(const QString& file)
+{
+    PrintApp a;
+    ReportRegistry::add("TEST_TOD", [file](const ReportContext&, QString*) {
+        auto d = std::make_unique<WatchingReport>();
+        d->file = file;
+        d->die = true;
+        return d;
+    });
+    a.request("TEST_TOD", file).Execute();
+    return 0;
+}
+} // namespace
+
+void TestPrint::anEarlierFileStaysUntilThePrintIsComplete()
+{
+    PrintApp a;
+    const QString file = a.pdf("anmeldung.pdf");
+    writeEarlier(file);
+    QByteArray duringPrint;
+    ReportRegistry::add("TEST_BEOBACHTER", [&](const ReportContext&, QString*) {
+        auto d = std::make_unique<WatchingReport>();
+        d->file = file;
+        d->seen = &duringPrint;
+        return d;
+    });
+    PrintRequest& r = a.request("TEST_BEOBACHTER", file);
+    r.Execute();
+    QVERIFY2(r.lastError().isEmpty(), qPrintable(r.lastError()));
+    QCOMPARE(duringPrint, kEarlier);
+    QCOMPARE(talvika::test::pdfPages(file), (QStringList{"Neue Anmeldung", "Seite 2"}));
+    QCOMPARE(QDir(a.out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"anmeldung.pdf"});
+}
+
+void TestPrint::aKilledPrintLeavesTheEarlierFile()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("anmeldung.pdf");
+    writeEarlier(file);
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--drucken-und-sterben", file});
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(contents(file), kEarlier);
+}
+
+void TestPrint::thePdfFileIsAskedOncePerRun_data()
+{
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("registration") << "Lindenstraße 5" << "INDIVIDUAL_2" << "Anmeldung Lindenstraße 5.pdf";
+    QTest::newRow("data sheet") << "Am Hang 2" << "DATENBLATT_4" << "Datenblatt 4 Am Hang 2.pdf";
+    QTest::newRow("no site") << "" << "PJ_AUFWAND" << "Aufwand.pdf";
+    // A site never leads the file out of the folder.
+    QTest::newRow("path in the site") << "../../etc/passwd" << "INDIVIDUAL_3" << "Inbetriebnahme etc passwd.pdf";
+}
+
+void TestPrint::thePdfFileIsAskedOncePerRun()
+{
+    QFETCH(QString, site);
+    QFETCH(QString, report);
+    QFETCH(QString, name);
+    PrintApp a;
+    const int pj = a.add("PJ", {{"OBJEKTSTRASSE", site}});
+    frmProjekte f({pj});
+    PrintRequest& r = *a.app->oPrint;
+    r.cReport = report;
+    r.nSessionID = &f.session();
+    const QString suggested = r.suggestedPdfFile();
+    QCOMPARE(QFileInfo(suggested).fileName(), name);
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(QFileInfo(suggested).absolutePath(), QFileInfo(docs).isDir() ? docs : QDir::homePath());
+    // Two dialogs of one run: the file is asked for in the first only, and holds both reports.
+    int dialogs = 0;
+    answerDialog([&](frmDrucken& d) {
+        ++dialogs;
+        d.choosePrinter(PrintRequest::pdfTarget());
+        d.Uebernehmen();
+    });
+    Dialogs::answer(a.pdf("satz"));
+    r.cReport = "TEST_NUMMER";
+    r.lDialog = true;
+    r.nVorschau = 0;
+    r.lNoWait = true;
+    r.Execute();
+    r.lNoWait = false;
+    r.Execute();
+    QCOMPARE(dialogs, 2);
+    QCOMPARE(Dialogs::shown().count("PDF-Datei"), 1);
+    QCOMPARE(pdfText(a.pdf("satz.pdf")).simplified(), QString("Bericht 1 Bericht 2").replace(" B", "\f B").simplified());
+}
+
+void TestPrint::anotherTargetTakesTheRestOfTheRun()
+{
+    // The second dialog of a run chooses a printer: what the run held goes to the file at once.
+    PrintApp a;
+    frmDrucken::installedPrinters = [] { return QStringList{"Laser"}; };
+    int dialogs = 0;
+    answerDialog([&](frmDrucken& d) {
+        if (++dialogs == 1) {
+            d.choosePrinter(PrintRequest::pdfTarget());
+            Dialogs::answer(a.pdf("erst"));
+        } else {
+            QCOMPARE(d.chosenPrinter(), PrintRequest::pdfTarget());  // the run's target first
+            d.choosePrinter("Laser");
+        }
+        d.Uebernehmen();
+    });
+    PrintRequest& r = a.request("TEST_NUMMER", QString(), 0, true);
+    r.cDrucker.clear();
+    r.lDialog = true;
+    r.Execute();
+    QVERIFY(!QFile::exists(a.pdf("erst.pdf")));
+    r.Execute();
+    QVERIFY(pdfText(a.pdf("erst.pdf")).contains("Bericht 1"));
+    QVERIFY(!pdfText(a.pdf("erst.pdf")).contains("Bericht 2"));
+    QCOMPARE(r.runTarget(), QString("Laser"));
+    QVERIFY(r.cPdfDatei.isEmpty());
 }
 
 void TestPrint::cancelInARunKeepsWhatPrinted()
@@ -346,9 +559,63 @@ void TestPrint::propertiesPersist()
     r.Execute();
     QCOMPARE(r.nKopien, 3);
     QCOMPARE(r.cReport, QString("TEST_NUMMER"));
-    QCOMPARE(r.cPdfDatei, a.pdf("p.pdf"));
+    QVERIFY(r.cPdfDatei.isEmpty());  // the file belongs to its run: the next run asks for its own
     QCOMPARE(r.printedJobs(), 1);
 }
 
-QTEST_MAIN(TestPrint)
+void TestPrint::thePreviewWindowPrintsOrCancels_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("Drucken") << "Drucken" << true;
+    QTest::newRow("Abbrechen") << "Abbrechen" << false;
+    QTest::newRow("closing the window") << "" << false;
+}
+
+void TestPrint::thePreviewWindowPrintsOrCancels()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, printed);
+    PrintApp a;
+    int paints = 0;
+    QString where;
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        dialogShown = true;
+        where = d->findChild<QLabel*>()->text();
+        QPushButton* chosen = nullptr;
+        for (QPushButton* b : d->findChildren<QPushButton*>()) {
+            if (b->text() == button)
+                chosen = b;
+            if (b->text() == "Drucken")
+                QVERIFY(b->isDefault());
+        }
+        if (chosen)
+            chosen->click();
+        else
+            d->close();
+    });
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(a.pdf("unbenutzt.pdf"));
+    const bool result = PrintRequest::previewWindow(printer, "Speichern als \"x.pdf\"", [&](QPrinter*) { ++paints; });
+    QVERIFY(dialogShown);
+    QCOMPARE(result, printed);
+    QVERIFY(paints >= 1);  // it showed the run
+    QCOMPARE(where, QString("Speichern als \"x.pdf\""));
+    QVERIFY(!QFile::exists(a.pdf("unbenutzt.pdf")));  // the preview itself writes nothing
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--drucken-und-sterben") == 0)
+        return printAndDie(QString::fromLocal8Bit(argv[2]));
+    TestPrint t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_print.moc"

@@ -83,6 +83,9 @@ private Q_SLOTS:
     void itemsOrderAfterDelete();
     void itemTotalsAreExact_data();
     void itemTotalsAreExact();
+    void amountsReadAsGermanNumbers_data();
+    void amountsReadAsGermanNumbers();
+    void amountOutOfRangeNamesTheCaption();
     void deletedItemNoLongerCounts();
     void page4FollowsTheCurrentProject();
     void newItemNeedsAProject();
@@ -608,6 +611,60 @@ void TestProjects::itemTotalsAreExact()
         QCOMPARE(f.GetGesamtKosten() - before, qint64(250000));  // 25,00 in ten-thousandths
 }
 
+void TestProjects::amountsReadAsGermanNumbers_data()
+{
+    // '#' is the keypad's point.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("thousands point and comma") << "WT_NETTO" << "1.500,00" << 1500.0;
+    QTest::newRow("thousands point with cents") << "WT_NETTO" << "1.234,56" << 1234.56;
+    QTest::newRow("thousands point alone") << "WT_NETTO" << "1.500" << 1500.0;
+    QTest::newRow("point before two digits") << "WT_NETTO" << "12.50" << 12.5;
+    QTest::newRow("keypad point is the comma") << "WT_NETTO" << "1#500" << 1.5;
+    QTest::newRow("quantity with the keypad") << "WT_MENGE" << "2#5" << 2.5;
+}
+
+void TestProjects::amountsReadAsGermanNumbers()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, keys);
+    QFETCH(double, stored);
+    App a;
+    const int src = a.add("PJ", {{"OBJEKTSTRASSE", "A"}});
+    a.add("KVWERT", {{"PJ_KNUEPF", src}, {"WT_ORDER", 1}, {"WT_MENGE", 1}, {"WT_NETTO", 7}});
+    frmProjekte f({src});
+    f.show();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.pgfMain->setCurrentIndex(3);
+    txt* box = field == QLatin1String("WT_MENGE") ? f.txtMenge->Txt1 : f.txtNetto->Txt1;
+    box->setFocus();
+    box->selectAll();
+    for (QChar c : keys) {
+        if (c == QLatin1Char('#'))
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_Period, QStringLiteral("."), Qt::KeypadModifier);
+        else
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    f.txtBeschreibung->Txt1->setFocus();
+    QVERIFY(Dialogs::shown().isEmpty());
+    QCOMPARE(f.session().cursor("vKVWert")->value(field).toDouble(), stored);
+}
+
+void TestProjects::amountOutOfRangeNamesTheCaption()
+{
+    App a;
+    const int src = a.add("PJ", {{"OBJEKTSTRASSE", "A"}});
+    a.add("KVWERT", {{"PJ_KNUEPF", src}, {"WT_ORDER", 1}, {"WT_MENGE", 1}, {"WT_NETTO", 7}});
+    frmProjekte f({src});
+    f.show();
+    f.pgfMain->setCurrentIndex(3);
+    typeInto(f.txtMenge->Txt1, "1.000");
+    QCOMPARE(Dialogs::shown().value(0), QString("Info: Der Wert „1.000“ passt nicht in das Feld Menge: erlaubt sind -99,99 bis 999,99."));
+    QCOMPARE(f.session().cursor("vKVWert")->value("WT_MENGE").toDouble(), 1.0);
+}
+
 void TestProjects::deletedItemNoLongerCounts()
 {
     App a;
@@ -675,9 +732,16 @@ void TestProjects::newItemNeedsAProject()
     frmProjekte f;
     f.show();
     f.pgfMain->setCurrentIndex(3);
-    QVERIFY(!f.cmdNeu4->isEnabled());
-    f.NeuePosition();
+    // Both buttons stay enabled; without a project no item is made, and deleting on the
+    // empty list asks, then has nothing to mark.
+    QVERIFY(f.cmdNeu4->isEnabled());
+    QVERIFY(f.cmdDelete4->isEnabled());
+    QTest::mouseClick(f.cmdNeu4, Qt::LeftButton);
     QCOMPARE(f.session().cursor("vKVWert")->rowCount(), 0);
+    Dialogs::answer(QMessageBox::Yes);
+    QTest::mouseClick(f.cmdDelete4, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList{"Frage: Möchten Sie diesen Datensatz wirklich löschen?"});
+    QCOMPARE(f.netDepth(), 0);
     QVERIFY(f.storeChanges());
     QCOMPARE(a.count("KVWERT"), 0);
 }
