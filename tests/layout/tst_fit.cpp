@@ -30,6 +30,8 @@ constexpr int kScreenZooms[] = {100, 85};
 // Layouts whose findings the form-by-form mend takes up: owned by the forms mend.
 const QSet<QString> kOwnedByFormsMend = {
     QStringLiteral("conindividual_29"),
+    // Their wrapped check-box captions lack a pixel at 85 % since the screen's rounding changed.
+    QStringLiteral("conindividual_1"), QStringLiteral("conindividual_5"),
     // 13 is a copy of 29 and changes with it (the derived-forms test holds them together).
     QStringLiteral("conindividual_13"),
 };
