@@ -75,6 +75,7 @@ private Q_SLOTS:
     void framesAndFixedTextsCountAsOnPaper_data();
     void framesAndFixedTextsCountAsOnPaper();
     void labelsOfOursAreMarkedAndListed();
+    void form7PrintsOnTwoPages();
     void boundFieldsAreThoseOfThePaperForm_data() { formsColumn(); }
     void boundFieldsAreThoseOfThePaperForm();
     void pickersAndWindow_data() { formsColumn(); }
@@ -140,6 +141,20 @@ void TestOperatorForms::framesAndFixedTextsCountAsOnPaper()
     if (n == 17 && (what == QLatin1String("label:kW") || what == QStringLiteral("label:m³/h")))
         QEXPECT_FAIL("", "47 Zellen tragen paarweise 34-mal kW und 2-mal m³/h", Continue);
     QCOMPARE(found, count);
+}
+
+void TestOperatorForms::form7PrintsOnTwoPages()
+{
+    // The date and remarks share the first page, not a third page of their own.
+    Project p;
+    p.form(7, p.inst);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("INDIVIDUAL_7.pdf"));
+    const PaintResult r = writeLayoutPdf(layoutOf(7), p.s, pdf);
+    QVERIFY2(r.ok, qPrintable(r.message()));
+    QCOMPARE(r.pages, 2);
+    QCOMPARE(layoutOf(7).pages, 2);
+    QVERIFY(pageText(pdf, 1).contains(QStringLiteral("Bemerkungen:")));
 }
 
 void TestOperatorForms::labelsOfOursAreMarkedAndListed()
