@@ -75,7 +75,8 @@ private Q_SLOTS:
     void framesAndFixedTextsCountAsOnPaper_data();
     void framesAndFixedTextsCountAsOnPaper();
     void labelsOfOursAreMarkedAndListed();
-    void form7PrintsOnTwoPages();
+    void formsPrintOnTwoPages_data();
+    void formsPrintOnTwoPages();
     void boundFieldsAreThoseOfThePaperForm_data() { formsColumn(); }
     void boundFieldsAreThoseOfThePaperForm();
     void pickersAndWindow_data() { formsColumn(); }
@@ -143,17 +144,25 @@ void TestOperatorForms::framesAndFixedTextsCountAsOnPaper()
     QCOMPARE(found, count);
 }
 
-void TestOperatorForms::form7PrintsOnTwoPages()
+void TestOperatorForms::formsPrintOnTwoPages_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::newRow("4") << 4;
+    QTest::newRow("7") << 7;
+}
+
+void TestOperatorForms::formsPrintOnTwoPages()
 {
     // The date and remarks share the first page, not a third page of their own.
+    QFETCH(int, n);
     Project p;
-    p.form(7, p.inst);
+    p.form(n, p.inst);
     QTemporaryDir out;
-    const QString pdf = out.filePath(QStringLiteral("INDIVIDUAL_7.pdf"));
-    const PaintResult r = writeLayoutPdf(layoutOf(7), p.s, pdf);
+    const QString pdf = out.filePath(QStringLiteral("INDIVIDUAL_%1.pdf").arg(n));
+    const PaintResult r = writeLayoutPdf(layoutOf(n), p.s, pdf);
     QVERIFY2(r.ok, qPrintable(r.message()));
     QCOMPARE(r.pages, 2);
-    QCOMPARE(layoutOf(7).pages, 2);
+    QCOMPARE(layoutOf(n).pages, 2);
     QVERIFY(pageText(pdf, 1).contains(QStringLiteral("Bemerkungen:")));
 }
 
