@@ -307,8 +307,9 @@ void BM_CopyProject_Raw(benchmark::State& state)
     };
     RawKeys keys(raw);
     sqlite3_stmt* project = copySql("PJ", "RECNO = ?2 AND _DELETED = 0", {{"RECNO", "?1"}, {"ANGELEGT", "date('now')"}, {"ERLEDIGT", "0"}});
-    sqlite3_stmt* forms = copySql("FM", "PJ_KNUEPF = ?2 AND _DELETED = 0 ORDER BY _RECNO",
-                                  {{"RECNO", "?3 + row_number() OVER (ORDER BY _RECNO)"}, {"PJ_KNUEPF", "?1"}});
+    sqlite3_stmt* forms = copySql("FM", "_DELETED = 0 AND _K_KOMBI >= printf('%010d', ?2) AND _K_KOMBI < printf('%010d:', ?2) ORDER BY _RECNO",
+                                  {{"RECNO", "?3 + row_number() OVER (ORDER BY _RECNO)"}, {"PJ_KNUEPF", "?1"},
+                                   {"_K_KOMBI", "printf('%010d%02d', ?1, FM_TYP)"}});
     sqlite3_stmt* items = copySql("KVWERT", "PJ_KNUEPF = ?2 AND _DELETED = 0 ORDER BY _RECNO",
                                   {{"WT_RECNO", "?3 + row_number() OVER (ORDER BY _RECNO)"}, {"PJ_KNUEPF", "?1"}});
     auto copy = [&](sqlite3_stmt* st, sqlite3_int64 copyKey, sqlite3_int64 firstKey) {
@@ -326,8 +327,10 @@ void BM_CopyProject_Raw(benchmark::State& state)
         const sqlite3_int64 wt = keys.next("KVWERT", 20) - 20;
         const int copied = copy(project, pj, 0) + copy(forms, pj, fm) + copy(items, pj, wt);
         raw.exec("COMMIT");
-        if (copied != 41)
-            state.SkipWithError("the raw copy missed rows");
+        if (copied != 41) {
+            state.SkipWithError(("the raw copy made " + std::to_string(copied) + " rows, not 41").c_str());
+            break;
+        }
     }
 }
 BENCHMARK(BM_CopyProject_Raw)->Unit(benchmark::kMillisecond)->UseRealTime();

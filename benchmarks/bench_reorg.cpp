@@ -8,13 +8,13 @@
 #include "database.h"
 #include "reorganisation.h"
 #include "customers.h"
+#include "rawsqlite.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
@@ -104,34 +104,21 @@ BENCHMARK(BM_Reorganisation)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 
 // ---------------------------------------------------------------- the raw floor
 
-void exec(sqlite3* db, const QByteArray& sql)
+// The first column of every row of sql.
+QList<QByteArray> column(RawDb& db, const QByteArray& sql)
 {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK)
-        fail(QStringLiteral("%1: %2").arg(QString::fromUtf8(sql), QString::fromUtf8(err ? err : "?")));
-}
-
-QList<QByteArray> column(sqlite3* db, const char* sql)
-{
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        fail(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_stmt* st = db.prepare(sql.toStdString());
     QList<QByteArray> out;
-    while (sqlite3_step(st) == SQLITE_ROW)
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         out << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        db.die(sql.constData());
+    sqlite3_reset(st);
     return out;
 }
 
-qint64 count(sqlite3* db, const QByteArray& sql)
-{
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW)
-        fail(QString::fromUtf8(sqlite3_errmsg(db)));
-    const qint64 n = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return n;
-}
+qint64 count(RawDb& db, const QByteArray& sql) { return db.run(db.prepare(sql.toStdString())); }
 
 // The same steps without our code: the structural check, per table the marked rows removed
 // and the rest renumbered 1..n with fresh indexes, the nine link checks, then the file
@@ -140,11 +127,10 @@ qint64 count(sqlite3* db, const QByteArray& sql)
 // comparison with what renumbering costs.
 void rawReorganisation(const QString& file, bool renumber)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("cannot open the copy"));
-    exec(db, "PRAGMA journal_mode=DELETE; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-262144; PRAGMA locking_mode=EXCLUSIVE");
-    exec(db, "BEGIN EXCLUSIVE");
+    RawDb db(file);
+    const auto exec = [&db](const QByteArray& sql) { db.exec(sql.constData()); };
+    exec("PRAGMA journal_mode=DELETE; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-262144; PRAGMA locking_mode=EXCLUSIVE");
+    exec("BEGIN EXCLUSIVE");
     if (column(db, "PRAGMA quick_check") != QList<QByteArray>{"ok"})
         fail(QStringLiteral("quick_check"));
     const QList<QByteArray> tables = column(db, "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid");
@@ -154,36 +140,28 @@ void rawReorganisation(const QString& file, bool renumber)
         const qint64 marked = count(db, "SELECT count(*) FROM main." + q + " WHERE \"_DELETED\" <> 0");
         removed += marked;
         if (!renumber) {
-            exec(db, "DELETE FROM main." + q + " WHERE \"_DELETED\" <> 0; REINDEX main." + q);
+            exec("DELETE FROM main." + q + " WHERE \"_DELETED\" <> 0; REINDEX main." + q);
             continue;
         }
         if (marked == 0) {
-            exec(db, "REINDEX main." + q);
+            exec("REINDEX main." + q);
             continue;
         }
         // Renumbering: the kept rows out in order, the table emptied without its indexes, the
         // rows back with new numbers, the indexes built once.
-        QList<QByteArray> names, sqls;
-        {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, "SELECT name, sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL", -1, &st, nullptr);
-            sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_STATIC);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                names << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-                sqls << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-            }
-            sqlite3_finalize(st);
-        }
+        const QByteArray ofTable = " FROM main.sqlite_master WHERE type = 'index' AND tbl_name = '" + t + "' AND sql IS NOT NULL ORDER BY rowid";
+        const QList<QByteArray> names = column(db, "SELECT name" + ofTable);
+        const QList<QByteArray> sqls = column(db, "SELECT sql" + ofTable);
         QByteArrayList cols;
-        for (const QByteArray& c : column(db, QByteArray("SELECT name FROM pragma_table_info('" + t + "') WHERE name <> '_RECNO'").constData()))
+        for (const QByteArray& c : column(db, "SELECT name FROM pragma_table_info('" + t + "') WHERE name <> '_RECNO'"))
             cols << '"' + c + '"';
         const QByteArray list = cols.join(", ");
-        exec(db, "CREATE TEMP TABLE \"_PACK\" AS SELECT " + list + " FROM main." + q + " WHERE \"_DELETED\" = 0 ORDER BY \"_RECNO\"");
+        exec("CREATE TEMP TABLE \"_PACK\" AS SELECT " + list + " FROM main." + q + " WHERE \"_DELETED\" = 0 ORDER BY \"_RECNO\"");
         for (const QByteArray& n : std::as_const(names))
-            exec(db, "DROP INDEX main.\"" + n + '"');
-        exec(db, "DELETE FROM main." + q + "; INSERT INTO main." + q + " (" + list + ") SELECT " + list + " FROM temp.\"_PACK\"; DROP TABLE temp.\"_PACK\"");
+            exec("DROP INDEX main.\"" + n + '"');
+        exec("DELETE FROM main." + q + "; INSERT INTO main." + q + " (" + list + ") SELECT " + list + " FROM temp.\"_PACK\"; DROP TABLE temp.\"_PACK\"");
         for (const QByteArray& sql : std::as_const(sqls))
-            exec(db, sql);
+            exec(sql);
     }
     if (removed != kMarked)
         fail(QStringLiteral("raw: %1 rows removed").arg(removed));
@@ -196,9 +174,8 @@ void rawReorganisation(const QString& file, bool renumber)
                                  "(SELECT 1 FROM main.\"%3\" p WHERE p.\"_DELETED\" = 0 AND p.\"%4\" = c.\"%2\")")
                       .arg(QLatin1String(l[0]), QLatin1String(l[1]), QLatin1String(l[2]), QLatin1String(l[3]))
                       .toUtf8());
-    exec(db, "COMMIT");
-    exec(db, "VACUUM");
-    sqlite3_close(db);
+    exec("COMMIT");
+    exec("VACUUM");
 }
 
 void BM_Reorganisation_Raw(benchmark::State& state)

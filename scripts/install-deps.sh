@@ -6,7 +6,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libsqlite3-dev sqlite3 libbenchmark-dev libzip-dev libxlsxwriter-dev
       libjs-leaflet
       libreoffice-writer-nogui libreoffice-calc-nogui
-      poppler-utils xvfb xauth
+      poppler-utils xvfb xauth fonts-dejavu-core
       cups printer-driver-cups-pdf)
 missing=()
 for p in "${pkgs[@]}"; do

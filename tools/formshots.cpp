@@ -1,9 +1,12 @@
-// Saves a picture of every address and frame form and of the project form, each page of it, as it opens in a main window
-// of 1400 x 900 on a few sample rows, for a human look; says which window does not fit:
+// Saves a picture of every address and frame form, of the project form, each page of it, and of
+// every form and sheet window, as it opens in a main window of 1400 x 900 on a few sample rows,
+// for a human look; says which window does not fit:
 //   formshots <folder> [width height]   (run under xvfb-run with a screen that size, 1400x900 unless
 //                                        told, or with QT_QPA_PLATFORM=offscreen)
-// The exit code is 1 when a part of a window lies outside the work area.
+// The exit code is 1 when a part of a window or its close button lies outside the work area, or a
+// member of a form layout reaches past the width of its scroll area.
 #include "addressbook.h"
+#include "formwindow.h"
 #include "frameforms.h"
 #include "frminst.h"
 #include "frmkunden.h"
@@ -19,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -98,6 +102,17 @@ struct Shots {
                            .arg(name)
                            .arg(where.x()).arg(where.y()).arg(where.width()).arg(where.height())
                            .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
+        // The close button in reach: on the screen, inside the work area.
+        auto* form = qobject_cast<frmmain*>(window);
+        if (!form)
+            form = window->findChild<frmmain*>();
+        if (form && form->cmdExit->isVisible()) {
+            const QRect globalArea = window->isWindow() ? main->geometry()
+                                                        : QRect(main->area()->viewport()->mapToGlobal(QPoint(0, 0)), workArea().size());
+            const QRect exit(form->cmdExit->mapToGlobal(QPoint(0, 0)), form->cmdExit->size());
+            if (!globalArea.contains(exit))
+                outside << QStringLiteral("%1: Schließen at %2,%3 %4x%5").arg(name).arg(exit.x()).arg(exit.y()).arg(exit.width()).arg(exit.height());
+        }
     }
     // The main window with the dialogs over it, as the user sees the screen.
     QImage screen(QWidget* dialog)
@@ -140,6 +155,22 @@ struct Shots {
         QApplication::processEvents();
     }
 
+    // A form window: no member wider than the scroll area shows.
+    void checkFormWindow(const QString& name, QWidget* dialog)
+    {
+        auto* w = dialog->findChild<FormWindow*>();
+        if (!w || !w->layoutView)
+            return;
+        const int room = w->conScroll->viewport()->width();
+        for (QWidget* member : w->layoutView->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const int right = member->mapTo(w->conScroll->viewport(), QPoint(member->width(), 0)).x();
+            if (right > room) {
+                outside << QStringLiteral("%1: %2 ends at %3, the scroll area shows %4").arg(name, member->objectName()).arg(right).arg(room);
+                break;
+            }
+        }
+    }
+
     // Opens a modal window with open() and takes its picture once it shows.
     void modal(const QString& name, const std::function<void()>& open)
     {
@@ -150,6 +181,7 @@ struct Shots {
                 return;
             seen = true;
             check(name, d, {});
+            checkFormWindow(name, d);
             save(screen(d), name);
             d->close();
         });
@@ -217,6 +249,19 @@ int main(int argc, char** argv)
         f->streetTyped(QStringLiteral("Haup"));
     });
     main->closeAllForms();
+
+    // Every form and sheet window, on the project form's tables as page 6 and the catalogue open them.
+    if (frmmain* projects = main->openOrActivate(QStringLiteral("frmProjekte"))) {
+        DataSession& s = projects->session();
+        for (int n = 1; n <= 37; ++n)
+            if (formAvailable(n))
+                shots.modal(QStringLiteral("formular_%1").arg(n), [&] { FormWindow::open(n, &s, formWindowInfo(n)->text, main); });
+        for (int type : {1, 11, 12, 13, 14, 15, 16, 17, 18})
+            if (sheetWindowInfo(type))
+                shots.modal(type == 1 ? QStringLiteral("anmeldung") : QStringLiteral("datenblatt_%1").arg(type - 10),
+                            [&] { FormWindow::openSheet(type, &s, main); });
+        main->closeAllForms();
+    }
 
     for (const auto& f : std::as_const(shots.saved))
         std::printf("%s\n", qPrintable(f));

@@ -390,9 +390,10 @@ bool Cursor::seek(const QVariant& search, const QString& tag, bool near)
     if (at < 0) {
         // A row stored since the rows were read: this workstation's own is put at its place;
         // after anybody else's writes every row is read again.
-        if (!placeRows({id}))
+        if (!placeRows({id}, false, &at)) {
             rebuild(0);
-        at = positionOf(id);
+            at = positionOf(id);
+        }
     }
     if (at < 0) {
         setCurrentIndex(int(m_keys.size()));
@@ -900,7 +901,7 @@ void Cursor::finishCommit()
     const bool relocated = std::exchange(m_relocated, false);
     if (relocated || !m_sqlFilter.isEmpty() || m_filter)
         rebuild(keepId);  // after a pack every physical number may have changed
-    else if (!moving.isEmpty() && !placeRows(moving))
+    else if (!moving.isEmpty() && !placeRows(moving, true))
         rebuild(keepId);
 }
 
@@ -1093,11 +1094,13 @@ int compareStored(const QVariant& a, const QVariant& b)
 
 bool TableCursor::orderKey(qint64 id, OrderKey& out) const
 {
-    const TagDef* t = m_order.isEmpty() ? nullptr : m_table.tag(m_order);
-    Statement st(db().connection(),
-                 QStringLiteral("SELECT %1 FROM main.%2 WHERE \"_RECNO\" = ? AND \"_DELETED\" = 0")
-                     .arg(t ? quoteIdent(t->keyColumn()) : QStringLiteral("NULL"), quoteIdent(m_table.name)),
-                 true);
+    if (m_orderKeySqlFor != m_order || m_orderKeySql.isEmpty()) {
+        const TagDef* t = m_order.isEmpty() ? nullptr : m_table.tag(m_order);
+        m_orderKeySql = QStringLiteral("SELECT %1 FROM main.%2 WHERE \"_RECNO\" = ? AND \"_DELETED\" = 0")
+                            .arg(t ? quoteIdent(t->keyColumn()) : QStringLiteral("NULL"), quoteIdent(m_table.name));
+        m_orderKeySqlFor = m_order;
+    }
+    Statement st(db().connection(), m_orderKeySql, true);
     st.bind(1, id);
     if (!st.step())
         return false;
@@ -1106,50 +1109,76 @@ bool TableCursor::orderKey(qint64 id, OrderKey& out) const
     return true;
 }
 
-bool TableCursor::placeRows(const QList<qint64>& ids)
+int TableCursor::lowerBound(const QVariant& key, qint64 id, int end, bool* failed) const
+{
+    const bool physical = m_order.isEmpty();
+    int lo = 0, hi = end;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        bool less;
+        if (physical) {
+            less = m_keys[mid] < id;
+        } else {
+            OrderKey probe;
+            if (!orderKey(m_keys[mid], probe)) {
+                *failed = true;  // a row gone: the rows are not what the table holds
+                return 0;
+            }
+            const int c = compareStored(probe.key, key);
+            less = c < 0 || (c == 0 && probe.id < id);
+        }
+        if (less)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+bool TableCursor::placeRows(const QList<qint64>& ids, bool present, int* lastAt)
 {
     if (m_filter || !m_sqlFilter.isEmpty() || m_loadedVersion < 0)
         return false;
     if (db().connection().dataVersion() != m_loadedVersion || tableChanges() != m_loadedChanges + m_ownChanges)
         return false;
-    const bool atEof = eof();
-    const qint64 current = atEof ? 0 : recno();
-    const bool physical = m_order.isEmpty();
+    // The current row's index is carried along, so that no search for it is needed.
+    int current = eof() ? -1 : m_current;
     for (qint64 id : ids) {
-        const int at = positionOf(id);
-        if (at >= 0) {
-            m_keys.removeAt(at);
-            invalidatePositions();
+        bool wasCurrent = false;
+        if (present) {
+            const int at = positionOf(id);
+            if (at >= 0) {
+                wasCurrent = at == current;
+                if (at < current)
+                    --current;
+                m_keys.removeAt(at);
+                invalidatePositions();
+            }
         }
         OrderKey key;
-        if (!orderKey(id, key))
+        if (!orderKey(id, key)) {
+            if (wasCurrent)
+                current = std::min(current, int(m_keys.size()) - 1);
             continue;  // gone or marked: not among the rows
-        // The stored rows in order, then the appended ones not stored yet (negative ids).
-        int hi = int(m_keys.size());
-        while (hi > 0 && m_keys[hi - 1] < 0)
-            --hi;
-        int lo = 0;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            bool less;
-            if (physical) {
-                less = m_keys[mid] < id;
-            } else {
-                OrderKey probe;
-                if (!orderKey(m_keys[mid], probe))
-                    return false;
-                const int c = compareStored(probe.key, key.key);
-                less = c < 0 || (c == 0 && probe.id < id);
-            }
-            if (less)
-                lo = mid + 1;
-            else
-                hi = mid;
         }
+        // The stored rows in order, then the appended ones not stored yet (negative ids).
+        int end = int(m_keys.size());
+        while (end > 0 && m_keys[end - 1] < 0)
+            --end;
+        bool failed = false;
+        const int lo = lowerBound(key.key, id, end, &failed);
+        if (failed)
+            return false;
         m_keys.insert(lo, id);
         invalidatePositions();
+        if (wasCurrent)
+            current = lo;
+        else if (current >= lo)
+            ++current;
+        if (lastAt)
+            *lastAt = lo;
     }
-    m_current = atEof ? int(m_keys.size()) : std::max(0, positionOf(current));
+    m_current = current < 0 ? int(m_keys.size()) : std::max(0, current);
     Q_EMIT rowsReset();
     Q_EMIT moved();
     return true;

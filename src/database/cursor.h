@@ -198,7 +198,15 @@ protected:
     // the rows is inserted, one that is moves); false when the rows must be read again instead:
     // another workstation or another cursor has written to the table since they were read, or
     // a filter decides which rows belong.
-    virtual bool placeRows(const QList<qint64>& ids) { Q_UNUSED(ids); return false; }
+    // present: the rows are among the rows already (else they are not); lastAt gets the place of
+    // the last one.
+    virtual bool placeRows(const QList<qint64>& ids, bool present, int* lastAt = nullptr)
+    {
+        Q_UNUSED(ids);
+        Q_UNUSED(present);
+        Q_UNUSED(lastAt);
+        return false;
+    }
     // The field holding the record's key, -1 when there is none.
     virtual int keyFieldIndex() const { return -1; }
     // Changes of the cursor's table through this connection, for OwnWrites; 0 when it has none.
@@ -278,7 +286,7 @@ protected:
     bool hasTag(const QString& tag) const override;
     bool supportsSqlFilter() const override { return true; }
     bool orderDependsOn(int field) const override;
-    bool placeRows(const QList<qint64>& ids) override;
+    bool placeRows(const QList<qint64>& ids, bool present, int* lastAt = nullptr) override;
     quint64 tableChanges() const override;
     int keyFieldIndex() const override { return m_table.keyField.isEmpty() ? -1 : m_table.fieldIndex(m_table.keyField); }
 
@@ -291,6 +299,9 @@ private:
         qint64 id = 0;
     };
     bool orderKey(qint64 id, OrderKey& out) const;
+    // The place in the order of the rows: the first index whose row does not come before (key, id).
+    int lowerBound(const QVariant& key, qint64 id, int end, bool* failed) const;
+    mutable QString m_orderKeySql, m_orderKeySqlFor;  // orderKey's statement, for the order it was made for
     quint64 m_loadedChanges = 0;  // tableChanges() when the rows were read
     qint64 m_loadedVersion = -1;  // the file's data version then
     const TableDef& m_table;

@@ -229,6 +229,18 @@ void Bound::Refresh()
     }
 }
 
+QColor readOnlyBackground() { return QColor(226, 232, 240); }
+
+void showAsDisplayOnly(QWidget* input)
+{
+    QPalette p = input->palette();
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, QPalette::Text));
+    p.setColor(QPalette::Disabled, QPalette::Base, readOnlyBackground());
+    p.setColor(QPalette::Disabled, QPalette::Button, readOnlyBackground());
+    input->setPalette(p);
+}
+
 // ---------------------------------------------------------------- simple controls
 
 lbl::lbl(const QString& name, const QString& caption, QWidget* parent) : QLabel(caption, parent)
@@ -261,6 +273,8 @@ void txt::Refresh()
     if (nEdStatus < 0 && !isReadOnly()) {
         setReadOnly(true);
         setFocusPolicy(Qt::NoFocus);
+        if (palette().color(QPalette::Disabled, QPalette::Base) != readOnlyBackground())
+            showAsDisplayOnly(this);
     }
 }
 
@@ -374,6 +388,9 @@ void txt::showValue(const QVariant& v)
         setMaxLength(limit);
     if (text() != m_shown)
         setText(m_shown);
+    // A text longer than its box shows its beginning, not its end, until the user works in it.
+    if (!hasFocus() && cursorPosition() != 0)
+        setCursorPosition(0);
 }
 
 qint64 txt::currentRecord() const
@@ -469,7 +486,7 @@ void txt::focusOutEvent(QFocusEvent* e)
     QLineEdit::focusOutEvent(e);
     // Qt reports a finished edit only for text its validator accepts whole; what is typed is
     // stored on leaving all the same, and the box's followers hear of it.
-    if (text() != m_shown && !refused() && isVisible() && !isReadOnly() && sourceCursor()) {
+    if (e->reason() != Qt::PopupFocusReason && text() != m_shown && !refused() && isVisible() && !isReadOnly() && sourceCursor()) {
         if (auto* v = validator()) {
             QString fixed = text();
             v->fixup(fixed);

@@ -141,6 +141,11 @@ private:
     QString m_shown;
 };
 
+// The background of display-only values on screen (black text on it: contrast above 4.5:1).
+QColor readOnlyBackground();
+// Display-only values read like any other value, in the normal text colour on that background.
+void showAsDisplayOnly(QWidget* input);
+
 class chk : public QCheckBox, public Bound {
     Q_OBJECT
 public:

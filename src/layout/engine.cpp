@@ -133,6 +133,48 @@ void positionOn(Cursor* c, const QVariant& key, const QString& tag)
         c->goEof();
 }
 
+// Pixels from rounded edges, not from a rounded corner and a rounded size: a box inside its
+// member then stays inside it at every zoom (its right border is never cut off).
+QRect pixelRect(const QRectF& r, double mm)
+{
+    const QPoint topLeft(qRound(r.left() * mm), qRound(r.top() * mm));
+    const QPoint end(qRound(r.right() * mm), qRound(r.bottom() * mm));
+    return QRect(topLeft, end - QPoint(1, 1));
+}
+
+// Check boxes draw their box as the paper does: a full border on any frame colour and zoom.
+class CheckPainter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QCheckBox*>(watched);
+        if (event->type() != QEvent::Paint || !box || !box->text().isEmpty())
+            return false;
+        QPainter p(box);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(box->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(box->isEnabled() ? QColor(40, 40, 40) : QColor(96, 96, 96), 1.0));
+        p.setBrush(box->isEnabled() ? QColor(Qt::white) : readOnlyBackground());
+        p.drawRect(r);
+        if (box->isChecked()) {
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPixelSize(std::max(1, static_cast<int>(r.height() * 1.05)));
+            p.setFont(f);
+            p.setPen(Qt::black);
+            p.drawText(r, Qt::AlignCenter, QStringLiteral("✔"));
+        }
+        if (box->hasFocus()) {
+            p.setPen(QPen(box->palette().color(QPalette::Highlight), 2.0));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(1, 1, -1, -1));
+        }
+        return true;
+    }
+};
+
 // The warning border over a box whose value is wider than the box shows.
 class CutMark : public QWidget {
 public:
@@ -163,11 +205,18 @@ void markCut(QLineEdit* box)
     // No glyph is narrower than a pixel: a longer text is not measured.
     const bool cut = !text.isEmpty() && (text.size() > room || box->fontMetrics().horizontalAdvance(text) > room);
     auto* mark = box->findChild<CutMark*>(QString(), Qt::FindDirectChildrenOnly);
+    // The tooltip is the value's only while no other note (such as the box's width hint) holds it.
+    const QString ownTip = box->property("cutTip").toString();
+    const bool tipFree = box->toolTip().isEmpty() || box->toolTip() == ownTip;
+    const QString tip = cut ? text : QString();
     if (box->property("valueCut").toBool() == cut && (!cut || (mark && mark->size() == box->size())) &&
-        (!cut || box->toolTip() == text))
+        (!tipFree || box->toolTip() == tip))
         return;
     box->setProperty("valueCut", cut);
-    box->setToolTip(cut ? text : QString());
+    if (tipFree) {
+        box->setToolTip(tip);
+        box->setProperty("cutTip", tip);
+    }
     if (cut) {
         if (!mark)
             mark = new CutMark(box);
@@ -299,6 +348,7 @@ QWidget* LayoutView::create(const Member& m)
 void LayoutView::build()
 {
     QList<QWidget*> frames;
+    auto* checks = new CheckPainter(this);
     for (const Member& m : std::as_const(m_layout.members)) {
         QWidget* w = create(m);
         if (!w)
@@ -319,6 +369,10 @@ void LayoutView::build()
             inner = dynamic_cast<Bound*>(w);
         if (inner && m.edStatus)
             inner->nEdStatus = *m.edStatus;
+        if (inner && inner->nEdStatus <= 0)
+            showAsDisplayOnly(inner->widget());
+        if (auto* box = inner ? qobject_cast<QCheckBox*>(inner->widget()) : nullptr)
+            box->installEventFilter(checks);
         if (inner && !m.inputMask.isEmpty())
             if (auto* box = qobject_cast<txt*>(inner->widget()))
                 box->setNumberMask(m.inputMask);
@@ -467,7 +521,7 @@ void LayoutView::paintEvent(QPaintEvent*)
 
 void LayoutView::setZoom(int percent)
 {
-    m_zoom = std::clamp(percent, 50, 200);
+    m_zoom = std::clamp(percent, std::min(m_leastZoom, 200), 200);
     // Until the view first gets its size only that follows the zoom; the members are placed once.
     if (m_placePending && !isVisible())
         sizeToZoom();
@@ -506,12 +560,14 @@ void LayoutView::placeMembers()
     m_placePending = false;
     const double mm = pixelsPerMm();
     const double fontScale = m_zoom / 100.0;
-    auto px = [mm](const QRectF& r) { return QRectF(r.left() * mm, r.top() * mm, r.width() * mm, r.height() * mm).toRect(); };
     // A layout uses a handful of sizes: one font each.
     QHash<QPair<int, bool>, QFont> fonts;
     for (const auto& [m, w] : m_members) {
-        const QRectF onPage = m->at.rect.translated(0, pageTopMm(m->at.page));
-        QRect g = px(onPage);
+        const double pageTop = pageTopMm(m->at.page);
+        const MemberParts parts = memberParts(*m);
+        QRect g = pixelRect(m->at.rect.translated(0, pageTop), mm);
+        if (m->kind == MemberKind::Chk)
+            g = pixelRect(parts.box.translated(0, pageTop), mm);
         if (m->kind == MemberKind::Line) {
             // A line's widget spans its two ends; at least one pixel across.
             g = g.normalized();
@@ -532,14 +588,13 @@ void LayoutView::placeMembers()
             d->m_mm = mm;
         else if (auto* d = dynamic_cast<Drawn<img>*>(w))
             d->m_mm = mm;
-        const MemberParts parts = memberParts(*m);
-        const QPointF origin = m->at.rect.topLeft();
-        auto inner = [&](const QRectF& r) { return px(r.translated(-origin)); };
+        // Parts are rounded on the page, like their member, and then moved into it.
+        auto inner = [&](const QRectF& r) { return pixelRect(r.translated(0, pageTop), mm).translated(-g.topLeft()); };
         if (auto* t = qobject_cast<txtlbl*>(w)) {
             t->Lbl1->setGeometry(inner(parts.label));
             t->Txt1->setGeometry(inner(parts.box));
         } else if (auto* c = qobject_cast<chklbl*>(w)) {
-            c->Chk1->setGeometry(inner(parts.box).adjusted(-2, -2, 2, 2));
+            c->Chk1->setGeometry(inner(parts.box));
             c->Lbl1->setGeometry(inner(parts.label));
         } else if (auto* c = qobject_cast<cbolbl*>(w)) {
             c->Lbl1->setGeometry(inner(parts.label));

@@ -48,6 +48,8 @@ public:
     // Zoom in percent; the geometry and the fonts scale together.
     Q_INVOKABLE void setZoom(int percent);
     int zoom() const { return m_zoom; }
+    // The smallest zoom setZoom() goes to (50 unless the window asks for more).
+    void setLeastZoom(int percent) { m_leastZoom = percent; }
     // Whether the members still wait for their first placement, and that placement now.
     bool placementPending() const { return m_placePending; }
     void ensurePlaced();
@@ -84,6 +86,7 @@ private:
     QHash<QString, QWidget*> m_widgets;
     QHash<QString, QList<Bound*>> m_bySource;  // upper-case source -> its controls
     int m_zoom = 100;
+    int m_leastZoom = 50;
     bool m_bindsInstaller = false;
     bool m_placePending = false;
 };

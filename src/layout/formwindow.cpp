@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <cmath>
 #include <iterator>
 
 namespace talvika {
@@ -161,6 +162,8 @@ FormWindow::FormWindow(const FormWindowInfo& info, DataSession* shared, const QS
     if (!caption.isEmpty())
         lblHeader->setText(caption);
     setCaption(lblHeader->text());
+    // A long caption wraps instead of widening the window beyond its layout.
+    lblHeader->setWordWrap(true);
     conScroll = new QScrollArea(body());
     conScroll->setObjectName(QStringLiteral("conScroll"));
     conScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -175,12 +178,32 @@ FormWindow::FormWindow(const FormWindowInfo& info, DataSession* shared, const QS
         // The scroll area learns its width only once the window's layout has run, which may be
         // after the window's own resize; it refits whenever its viewport changes width.
         conScroll->viewport()->installEventFilter(this);
-        if (info.noResize) {
-            // The layout keeps its designed size: the window never gets narrower than it.
-            const int w = layoutView->width() + conScroll->verticalScrollBar()->sizeHint().width() + 2 * conScroll->frameWidth();
-            conScroll->setMinimumWidth(w);
-        }
+        // A layout that keeps its designed size needs all of it; a scaled one at least the
+        // smallest zoom that stays readable. The window never gets narrower than that.
+        const double least = info.noResize ? 1.0 : kLeastZoom / 100.0;
+        if (!info.noResize)
+            layoutView->setLeastZoom(kLeastZoom);  // also for the zoom steps of the context menu
+        conScroll->setMinimumWidth(static_cast<int>(std::ceil(designedWidth() * least)) + scrollChrome());
+        // The window itself, not only its scrolled body, keeps that width: no bar scrolls sideways.
+        setMinimumWidth(conScroll->minimumWidth());
     }
+}
+
+int FormWindow::designedWidth() const { return qRound(kPageWidthMm * layoutView->logicalDpiX() / 25.4); }
+
+int FormWindow::scrollChrome() const
+{
+    return conScroll->verticalScrollBar()->sizeHint().width() + 2 * conScroll->frameWidth();
+}
+
+QSize FormWindow::sizeHint() const
+{
+    // Without a saved place: as wide as the layout at 100 % and as high as it can be; the
+    // window's host caps both at the work area it opens in.
+    if (!layoutView)
+        return frmmain::sizeHint();
+    constexpr int kAsHighAsAllowed = 1 << 14;
+    return QSize(std::max(minimumSizeHint().width(), designedWidth() + scrollChrome()), kAsHighAsAllowed);
 }
 
 void FormWindow::Refresh()
@@ -227,7 +250,7 @@ void FormWindow::fitWidth()
         // Scaled windows fit the layout to the width; only a vertical bar is ever needed.
         const int available = conScroll->viewport()->width();
         const double full = layoutView->width() * 100.0 / layoutView->zoom();
-        const int percent = static_cast<int>(available * 100.0 / full);
+        const int percent = std::max(kLeastZoom, static_cast<int>(available * 100.0 / full));
         if (percent == layoutView->zoom())
             return;
         layoutView->setZoom(percent);

@@ -51,7 +51,11 @@ public:
     LayoutView* layoutView = nullptr;  // nullptr while the window's layout is not built yet
     const FormWindowInfo& info() const { return m_info; }
 
+    // The smallest zoom a scaled window fits its layout to: below it text gets hard to read.
+    static constexpr int kLeastZoom = 85;
+
     void Refresh() override;
+    QSize sizeHint() const override;
     // Opens window n modally on the session; false (with a German notice) when its layout is not built yet.
     static bool open(int n, DataSession* session, const QString& caption, QWidget* parent = nullptr);
     // Opens the sheet window of an FM record type modally on the session's current FM record.
@@ -62,6 +66,8 @@ protected:
 
 private:
     void fitWidth();
+    int designedWidth() const;  // the layout's width at 100 %
+    int scrollChrome() const;   // what conScroll adds to its layout's width
     void settleWidth();
     FormWindowInfo m_info;
     bool m_fitting = false;

@@ -7,9 +7,11 @@
 #include "textfunctions.h"
 
 #include <QDate>
+#include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 
 namespace talvika {
 
@@ -155,16 +157,16 @@ public:
     }
 
     // Frames first, then everything else, each group in stored order.
-    void page(int page)
+    void page(int page, const QSet<QString>& leftOut)
     {
         for (int pass = 0; pass < 2; ++pass)
             for (const Member& m : m_l.members)
-                if (m.at.page == page && m.isFrame() == (pass == 0))
+                if (m.at.page == page && m.isFrame() == (pass == 0) && !leftOut.contains(m.name))
                     member(m, page);
     }
 
     // The rest of memos that did not fit, on pages of their own.
-    bool continuation(const std::function<bool()>& newPage, int* pages)
+    bool continuation(const std::function<bool()>& newPage, int* pages, const std::function<void(QPainter&, int)>& finish)
     {
         QList<Overflow> pending = m_overflow;
         m_overflow.clear();
@@ -193,6 +195,8 @@ public:
                     m_p.drawText(QRectF(inner.left(), inner.top() + i * lh, inner.width(), lh), Qt::AlignLeft | Qt::AlignTop,
                                  rest.mid(lines[i].first, lines[i].second));
                 rest = lines.size() > fit ? rest.mid(lines[fit].first) : QString();
+                if (finish)
+                    finish(m_p, *pages);
             }
         }
         return true;
@@ -259,7 +263,7 @@ LayoutValues readLayoutValues(const Layout& layout, const DataSession& session)
 }
 
 PaintResult paintLayoutPages(const Layout& layout, const LayoutValues& values, QPainter& p, double mm,
-                             const std::function<bool()>& newPage)
+                             const std::function<bool()>& newPage, const SheetExtras& extras)
 {
     PaintResult result;
     LayoutPainter painter(layout, values, p, mm);
@@ -268,15 +272,33 @@ PaintResult paintLayoutPages(const Layout& layout, const LayoutValues& values, Q
             result.error = QStringLiteral("Eine neue Seite ließ sich nicht beginnen.");
             return result;
         }
-        painter.page(page);
+        painter.page(page, extras.leftOut);
+        if (extras.finish)
+            extras.finish(p, page);
     }
     result.pages = layout.pages;
-    if (!painter.continuation(newPage, &result.pages)) {
+    if (!painter.continuation(newPage, &result.pages, extras.finish)) {
         result.error = QStringLiteral("Eine neue Seite ließ sich nicht beginnen.");
         return result;
     }
     result.ok = true;
     return result;
+}
+
+int layoutSheetCount(const Layout& layout, const LayoutValues& values, double mm)
+{
+    // Only remarks can run onto further sheets; they are laid out as on the device, on a picture
+    // of one pixel with the device's resolution.
+    const bool remarks = std::any_of(layout.members.cbegin(), layout.members.cend(), [&](const Member& m) {
+        return m.kind == MemberKind::Edt && !(values.extra.contains(m.name) ? values.extra.value(m.name) : values.value(m.binding).toString()).isEmpty();
+    });
+    if (!remarks)
+        return layout.pages;
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    probe.setDotsPerMeterX(qRound(mm * 1000));
+    probe.setDotsPerMeterY(qRound(mm * 1000));
+    QPainter p(&probe);
+    return paintLayoutPages(layout, values, p, mm, [] { return true; }).pages;
 }
 
 PaintResult paintLayout(const Layout& layout, const DataSession& session, QPagedPaintDevice& device)

@@ -8,6 +8,7 @@
 #include "layout.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -36,11 +37,21 @@ struct LayoutValues {
 };
 LayoutValues readLayoutValues(const Layout& layout, const DataSession& session);
 
+// What a report prints on a layout's sheets besides the layout: members it leaves out, and its
+// own lines, drawn on each sheet (counted from 1, remarks continued included) after its members.
+struct SheetExtras {
+    QSet<QString> leftOut;
+    std::function<void(QPainter&, int sheet)> finish;
+};
+
 PaintResult paintLayout(const Layout& layout, const DataSession& session, QPagedPaintDevice& device);
 // Paints on an active painter whose origin is the paper's top left corner; mm is device
 // units per millimetre and newPage() starts the next sheet.
 PaintResult paintLayoutPages(const Layout& layout, const LayoutValues& values, QPainter& painter, double mm,
-                             const std::function<bool()>& newPage);
+                             const std::function<bool()>& newPage, const SheetExtras& extras = {});
+// The sheets paintLayoutPages() fills at this resolution: the layout's pages and the pages of
+// remarks continued.
+int layoutSheetCount(const Layout& layout, const LayoutValues& values, double mm);
 // Writes the layout as a PDF file.
 PaintResult writeLayoutPdf(const Layout& layout, const DataSession& session, const QString& path);
 

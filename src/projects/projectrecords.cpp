@@ -14,8 +14,17 @@ namespace {
 QList<QVariantList> storedRows(DataSession& s, const QString& table, const QString& linkField, qint64 key, QString* error)
 {
     const TableDef* t = tableDef(table);
-    Cursor* c = s.query(QStringLiteral("Ans_Kopie"), QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoteIdent(table), quoteIdent(linkField)),
-                        {key});
+    QString where = QStringLiteral("%1 = ?").arg(quoteIdent(linkField));
+    QVariantList params{key};
+    if (const TagDef* kombi = t->tag(QStringLiteral("KOMBI")); kombi && kombi->kind == TagKind::FmKombi) {
+        // FM has no index on the project key alone: its KOMBI key begins with it in ten digits.
+        const QString digits = QStringLiteral("%1").arg(key, 10, 10, QLatin1Char('0'));
+        where += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(quoteIdent(kombi->keyColumn()));
+        params << digits << QString(digits + QLatin1Char(':'));
+    }
+    // The stored table itself, so that its indexes (deletion mark first) serve the query.
+    Cursor* c = s.query(QStringLiteral("Ans_Kopie"),
+                        QStringLiteral("SELECT * FROM main.%1 WHERE \"_DELETED\" = 0 AND %2").arg(quoteIdent(table), where), params);
     QList<QVariantList> rows;
     if (!c) {
         *error = s.lastError();
@@ -155,13 +164,13 @@ bool frmProjekte::copyProject()
                 return;
             const int k = keyField.isEmpty() ? -1 : t->fieldIndex(keyField);
             const int link = linkField.isEmpty() ? -1 : t->fieldIndex(linkField);
+            // One block of keys for all rows of the table.
+            int newKey = k >= 0 ? db.newKeys(t->name, keyField, int(rows.size())) : 0;
+            if (k >= 0 && newKey == 0)
+                return fail(db.lastError());
             for (QVariantList& r : rows) {
-                if (k >= 0) {
-                    const int newKey = goApp->NeueNr(t->name, keyField);
-                    if (newKey == 0)
-                        return fail(goApp->lastError());
-                    r[k] = newKey;
-                }
+                if (k >= 0)
+                    r[k] = newKey++;
                 if (link >= 0)
                     r[link] = copyKey;
                 if (adjust)

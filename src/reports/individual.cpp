@@ -5,6 +5,7 @@
 #include "oprint.h"
 #include "painter.h"
 #include "reports.h"
+#include "sheetbands.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -15,7 +16,10 @@ namespace {
 
 class LayoutReport : public ReportDocument {
 public:
-    LayoutReport(const Layout& layout, LayoutValues values) : m_layout(layout), m_values(std::move(values)) {}
+    LayoutReport(const Layout& layout, LayoutValues values, SheetBands bands)
+        : m_layout(layout), m_values(std::move(values)), m_bands(std::move(bands))
+    {
+    }
 
     int pageCount() const override { return m_pages; }
 
@@ -27,14 +31,49 @@ public:
         // area to the paper's corner.
         if (!printer.fullPage())
             p.translate(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
-        const PaintResult r = paintLayoutPages(m_layout, m_values, p, printer.resolution() / 25.4, [&printer] { return printer.newPage(); });
+        const double mm = printer.resolution() / 25.4;
+        // The signature lines go beneath the layout where its last page has the room, else on a
+        // sheet of their own at the end.
+        const bool signatures = !m_bands.signers.isEmpty();
+        const bool ownSheet = signatures && !signaturesFitBelow(m_layout, m_bands);
+        const int sheets = layoutSheetCount(m_layout, m_values, mm) + (ownSheet ? 1 : 0);
+        SheetExtras extras;
+        extras.leftOut = m_bands.leftOut;
+        extras.finish = [&](QPainter& painter, int sheet) {
+            // Remarks continued lie between 12 and 282 mm.
+            PageExtent extent = sheet <= m_layout.pages ? pageExtent(m_layout, sheet) : PageExtent{12, 282};
+            if (signatures && !ownSheet && sheet == m_layout.pages) {
+                paintSignatures(painter, mm, m_bands, extent.bottom + kSignatureGapMm);
+                extent.bottom += kSignatureGapMm + signatureHeight(m_bands);
+            }
+            paintSheetBands(painter, mm, m_bands, sheet, sheets, extent);
+        };
+        const PaintResult r = paintLayoutPages(m_layout, m_values, p, mm, [&printer] { return printer.newPage(); }, extras);
         m_pages = r.pages;
+        if (r.ok && ownSheet && printer.newPage()) {
+            ++m_pages;
+            constexpr double headingTop = 12, signaturesTop = 24;
+            QFont heading(QStringLiteral("DejaVu Sans"));
+            heading.setPointSizeF(9);
+            heading.setBold(true);
+            p.setFont(heading);
+            p.drawText(QRectF(15 * mm, headingTop * mm, 180 * mm, 6 * mm), Qt::AlignLeft | Qt::AlignVCenter,
+                       m_bands.title.isEmpty() ? m_layout.header : m_bands.title);
+            // A sheet of its own says which project it belongs to.
+            heading.setPointSizeF(7.5);
+            heading.setBold(false);
+            p.setFont(heading);
+            p.drawText(QRectF(15 * mm, (headingTop + 6) * mm, 180 * mm, 4 * mm), Qt::AlignLeft | Qt::AlignVCenter, m_bands.signedFor);
+            paintSignatures(p, mm, m_bands, signaturesTop);
+            paintSheetBands(p, mm, m_bands, m_pages, sheets, PageExtent{headingTop, 282});
+        }
         p.restore();
     }
 
 private:
     const Layout& m_layout;
     LayoutValues m_values;
+    SheetBands m_bands;
     int m_pages = 1;
 };
 
@@ -50,7 +89,7 @@ ReportFactory layoutReport(const Layout& layout)
             return nullptr;
         }
         // Read now, moving nothing: later moves of the caller's records change no requested print.
-        return std::make_unique<LayoutReport>(layout, readLayoutValues(layout, *s));
+        return std::make_unique<LayoutReport>(layout, readLayoutValues(layout, *s), sheetBandsFor(layout, *s));
     };
 }
 

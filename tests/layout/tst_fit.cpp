@@ -565,6 +565,11 @@ void TestFit::aCutValueIsMarkedOnScreen()
     QVERIFY(!mark->isVisible());
     b->setText(QString(100000, QLatin1Char('9')));
     QVERIFY(b->property("valueCut").toBool());
+    // A note the box itself shows (its width hint) keeps the tooltip; the border still warns.
+    a->setToolTip(QStringLiteral("höchstens 30 Zeichen"));
+    a->setText(QStringLiteral("3 x 63 A NH00 Sicherungslasttrennschalter"));
+    QVERIFY(a->property("valueCut").toBool() && mark->isVisible());
+    QCOMPARE(a->toolTip(), QStringLiteral("höchstens 30 Zeichen"));
     // The mark follows its box through a zoom.
     view->setZoom(150);
     auto* longMark = b->findChild<QWidget*>(QStringLiteral("cutMark"));

@@ -451,7 +451,7 @@ void TestCatalogue::theReportShowsItsOwnRecordsInstaller()
     QCOMPARE(s.cursor("INST")->value("IN_KNUEPF").toInt(), a.otherInst);
     QTemporaryDir dir;
     QVERIFY2(PrintRequest::printDocuments({doc.get()}, PrintRequest::pdfTarget(), dir.filePath("r.pdf"), 1, &error), qPrintable(error));
-    QCOMPARE(doc->pageCount(), 2);
+    QCOMPARE(doc->pageCount(), 3);  // two pages of the form and the sheet of signatures
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         return;
     const QString text = pdfText(dir.filePath("r.pdf"));

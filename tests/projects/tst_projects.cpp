@@ -85,6 +85,7 @@ private Q_SLOTS:
     void itemTotalsAreExact();
     void amountsReadAsGermanNumbers_data();
     void amountsReadAsGermanNumbers();
+    void amountOutOfRangeNamesTheCaption();
     void deletedItemNoLongerCounts();
     void page4FollowsTheCurrentProject();
     void newItemNeedsAProject();
@@ -649,6 +650,19 @@ void TestProjects::amountsReadAsGermanNumbers()
     f.txtBeschreibung->Txt1->setFocus();
     QVERIFY(Dialogs::shown().isEmpty());
     QCOMPARE(f.session().cursor("vKVWert")->value(field).toDouble(), stored);
+}
+
+void TestProjects::amountOutOfRangeNamesTheCaption()
+{
+    App a;
+    const int src = a.add("PJ", {{"OBJEKTSTRASSE", "A"}});
+    a.add("KVWERT", {{"PJ_KNUEPF", src}, {"WT_ORDER", 1}, {"WT_MENGE", 1}, {"WT_NETTO", 7}});
+    frmProjekte f({src});
+    f.show();
+    f.pgfMain->setCurrentIndex(3);
+    typeInto(f.txtMenge->Txt1, "1.000");
+    QCOMPARE(Dialogs::shown().value(0), QString("Info: Der Wert „1.000“ passt nicht in das Feld Menge: erlaubt sind -99,99 bis 999,99."));
+    QCOMPARE(f.session().cursor("vKVWert")->value("WT_MENGE").toDouble(), 1.0);
 }
 
 void TestProjects::deletedItemNoLongerCounts()
