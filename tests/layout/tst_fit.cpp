@@ -27,15 +27,6 @@ constexpr double kToleranceMm = 0.1;
 // The zooms a form window shows its layout at: as designed, and the smallest it ever fits to.
 constexpr int kScreenZooms[] = {100, 85};
 
-// Layouts whose findings the form-by-form mend takes up: owned by the forms mend.
-const QSet<QString> kOwnedByFormsMend = {
-    QStringLiteral("conindividual_29"),
-    // Their wrapped check-box captions lack a pixel at 85 % since the screen's rounding changed.
-    QStringLiteral("conindividual_1"), QStringLiteral("conindividual_5"),
-    // 13 is a copy of 29 and changes with it (the derived-forms test holds them together).
-    QStringLiteral("conindividual_13"),
-};
-
 QString mm(double v) { return QString::number(v, 'f', 1); }
 
 // A caption as the painter draws it: its text, font, flags and rectangle in millimetres.
@@ -349,9 +340,6 @@ void expectFit(const QString& layout, const QStringList& findings)
 {
     if (!findings.isEmpty())
         qInfo().noquote() << findings.join(QLatin1Char('\n'));
-    // Owned by the forms mend: its layouts are mended form by form and lose this mark then.
-    if (kOwnedByFormsMend.contains(layout) && !findings.isEmpty())
-        QEXPECT_FAIL("", "owned by the forms mend", Continue);
     QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
 }
 

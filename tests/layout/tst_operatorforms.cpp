@@ -75,6 +75,8 @@ private Q_SLOTS:
     void framesAndFixedTextsCountAsOnPaper_data();
     void framesAndFixedTextsCountAsOnPaper();
     void labelsOfOursAreMarkedAndListed();
+    void formsPrintOnTwoPages_data();
+    void formsPrintOnTwoPages();
     void boundFieldsAreThoseOfThePaperForm_data() { formsColumn(); }
     void boundFieldsAreThoseOfThePaperForm();
     void pickersAndWindow_data() { formsColumn(); }
@@ -140,6 +142,28 @@ void TestOperatorForms::framesAndFixedTextsCountAsOnPaper()
     if (n == 17 && (what == QLatin1String("label:kW") || what == QStringLiteral("label:m³/h")))
         QEXPECT_FAIL("", "47 Zellen tragen paarweise 34-mal kW und 2-mal m³/h", Continue);
     QCOMPARE(found, count);
+}
+
+void TestOperatorForms::formsPrintOnTwoPages_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::newRow("4") << 4;
+    QTest::newRow("7") << 7;
+}
+
+void TestOperatorForms::formsPrintOnTwoPages()
+{
+    // The date and remarks share the first page, not a third page of their own.
+    QFETCH(int, n);
+    Project p;
+    p.form(n, p.inst);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("INDIVIDUAL_%1.pdf").arg(n));
+    const PaintResult r = writeLayoutPdf(layoutOf(n), p.s, pdf);
+    QVERIFY2(r.ok, qPrintable(r.message()));
+    QCOMPARE(r.pages, 2);
+    QCOMPARE(layoutOf(n).pages, 2);
+    QVERIFY(pageText(pdf, 1).contains(QStringLiteral("Bemerkungen:")));
 }
 
 void TestOperatorForms::labelsOfOursAreMarkedAndListed()
