@@ -922,7 +922,7 @@ CommitResult Cursor::commit()
         tx = std::make_unique<WriteTransaction>(m_session->database().connection());
         if (!tx->isActive()) {
             r.ok = false;
-            r.error = QStringLiteral("%1 kann nicht gespeichert werden, die Datenbank ist gesperrt: %2").arg(m_alias, tx->error());
+            r.error = QStringLiteral("%1 kann nicht gespeichert werden: %2").arg(m_alias, tx->error());
             m_lastCommit = r;
             Q_EMIT commitFailed(r);
             return r;
@@ -959,7 +959,7 @@ CommitResult Cursor::commitCurrentRow()
         tx = std::make_unique<WriteTransaction>(m_session->database().connection());
         if (!tx->isActive()) {
             r.ok = false;
-            r.error = QStringLiteral("%1 kann nicht gespeichert werden, die Datenbank ist gesperrt: %2").arg(m_alias, tx->error());
+            r.error = QStringLiteral("%1 kann nicht gespeichert werden: %2").arg(m_alias, tx->error());
             m_lastCommit = r;
             setError(r.message());
             Q_EMIT commitFailed(r);

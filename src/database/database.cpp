@@ -320,7 +320,7 @@ int Database::newKeys(const QString& alias, const QString& field, int count)
     }
     WriteTransaction tx(m_conn);
     if (!tx.isActive()) {
-        m_error = QStringLiteral("Es kann keine neue Nummer vergeben werden, die Datenbank ist gesperrt: %1").arg(tx.error());
+        m_error = QStringLiteral("Es kann keine neue Nummer vergeben werden: %1").arg(tx.error());
         return 0;
     }
     const QVariant counter = m_conn.scalar(QStringLiteral("SELECT max(\"ID\") FROM main.\"NUMMER\" WHERE \"ALIAS\" = ?"), {t->name});

@@ -375,7 +375,7 @@ CommitResult DataSession::commitAll()
     WriteTransaction tx(m_db.connection());
     if (!tx.isActive()) {
         r.ok = false;
-        r.error = QStringLiteral("Die Änderungen können nicht gespeichert werden, die Datenbank ist gesperrt: %1").arg(tx.error());
+        r.error = QStringLiteral("Die Änderungen können nicht gespeichert werden: %1").arg(tx.error());
         return r;
     }
     QList<Cursor*> prepared;
