@@ -393,7 +393,120 @@ bool Database::pack(const QString& name)
     return true;
 }
 
-bool Database::reindex(const QString& name, bool rebuildIndexes)
+namespace {
+
+// The check of a table's stored sort keys: its rows are read at once, their keys computed and
+// compared on several cores, while the caller may go on with other work on the connection
+// (each row's keys depend on that row alone).
+class KeyCheck {
+public:
+    explicit KeyCheck(const TableDef& t) : m_t(t), m_k(int(keyColumnNames(t).size()))
+    {
+        for (const auto& tag : t.tags) {
+            if (!tag.hasKeyColumn())
+                continue;
+            for (const QString& f : {tag.field, tag.field2})
+                if (const int i = f.isEmpty() ? -1 : t.fieldIndex(f); i >= 0 && !m_sources.contains(i))
+                    m_sources << i;
+        }
+        m_n = int(m_sources.size());
+    }
+    ~KeyCheck() { join(); }
+
+    // Reads the rows in the order of their physical numbers; only the fields the keys are made of.
+    QString read(SqliteConnection& c)
+    {
+        QStringList cols;
+        for (const int i : std::as_const(m_sources))
+            cols << quoteIdent(m_t.fields[i].name);
+        for (const auto& k : keyColumnNames(m_t))
+            cols << quoteIdent(k);
+        cols << QStringLiteral("\"_RECNO\"") << QStringLiteral("(\"_DELETED\" = 0)");  // as the pack keeps a row
+        Statement sel(c, QStringLiteral("SELECT %1 FROM main.%2 ORDER BY \"_RECNO\"").arg(cols.join(QStringLiteral(", ")), quoteIdent(m_t.name)));
+        while (sel.step()) {
+            m_recnos.push_back(sel.int64(m_n + m_k));
+            m_kept.push_back(sel.int64(m_n + m_k + 1) != 0);
+            for (int i = 0; i < m_n; ++i)
+                m_in.push_back(sel.value(i));
+            for (int j = 0; j < m_k; ++j) {
+                m_storedNull.push_back(sel.isNull(m_n + j));
+                m_stored.push_back(sel.bytes(m_n + j));
+            }
+        }
+        if (!sel.isValid() || !sel.error().isEmpty())
+            return sel.error().isEmpty() ? c.lastError() : sel.error();
+        m_fresh.resize(m_recnos.size());
+        return {};
+    }
+
+    void start()
+    {
+        const qsizetype rows = qsizetype(m_recnos.size());
+        const qsizetype parts = rows < 2000 ? 1 : std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 4);
+        for (qsizetype p = 0; p < parts; ++p)
+            m_workers.emplace_back([this, from = rows * p / parts, to = rows * (p + 1) / parts] { compute(from, to); });
+    }
+
+    void join()
+    {
+        for (auto& w : m_workers)
+            w.join();
+        m_workers.clear();
+    }
+
+    // The fresh keys and the physical number of each row whose stored keys are wrong; after a
+    // pack, marked rows are gone and the others numbered 1..n in their order.
+    QList<QVariantList> changed(bool packed)
+    {
+        join();
+        QList<QVariantList> out;
+        qint64 number = 0;
+        for (size_t r = 0; r < m_recnos.size(); ++r) {
+            if (packed && !m_kept[r])
+                continue;
+            ++number;
+            if (m_fresh[r].isEmpty())
+                continue;
+            m_fresh[r] << (packed ? number : m_recnos[r]);
+            out << std::move(m_fresh[r]);
+        }
+        return out;
+    }
+
+private:
+    void compute(qsizetype from, qsizetype to)
+    {
+        QVariantList values;
+        for (const auto& f : m_t.fields)
+            values << fromSql(f, QVariant());
+        for (qsizetype r = from; r < to; ++r) {
+            for (int i = 0; i < m_n; ++i)
+                values[m_sources[i]] = fromSql(m_t.fields[m_sources[i]], m_in[size_t(r * m_n + i)]);
+            QVariantList keys = keyColumnValues(m_t, values);
+            bool same = true;
+            for (int j = 0; j < m_k && same; ++j)
+                same = !m_storedNull[size_t(r * m_k + j)] && m_stored[size_t(r * m_k + j)] == keys[j].toString().toUtf8();
+            if (!same)
+                m_fresh[size_t(r)] = std::move(keys);
+        }
+    }
+
+    const TableDef& m_t;
+    QList<int> m_sources;
+    int m_n = 0;
+    int m_k = 0;
+    std::vector<qint64> m_recnos;
+    std::vector<char> m_kept;
+    std::vector<QVariant> m_in;
+    std::vector<QByteArray> m_stored;
+    std::vector<char> m_storedNull;
+    std::vector<QVariantList> m_fresh;  // empty where the stored keys are right
+    std::vector<std::thread> m_workers;
+};
+
+} // namespace
+
+bool Database::reindex(const QString& name, bool rebuildIndexes, bool packFirst)
 {
     const TableDef* t = tableDef(name);
     if (!t || !hasTable(t->name)) {
@@ -406,84 +519,28 @@ bool Database::reindex(const QString& name, bool rebuildIndexes)
         return false;
     }
     // Every key is computed anew from its row in one read; only keys that differ are written,
-    // so a table whose keys are right costs one pass and the index rebuild.
+    // so a table whose keys are right costs one pass and the index rebuild. A pack runs while
+    // the keys are computed.
     const QStringList keyCols = keyColumnNames(*t);
+    QList<QVariantList> changed;
     if (!keyCols.isEmpty()) {
-        QStringList cols;
-        for (const auto& k : keyCols)
-            cols << quoteIdent(k);
-        const QString table = quoteIdent(t->name);
-        QList<QVariantList> changed;
-        {
-            // Only the fields the keys are made of are read; the others stay empty in values.
-            QList<int> sources;
-            for (const auto& tag : t->tags) {
-                if (!tag.hasKeyColumn())
-                    continue;
-                for (const QString& f : {tag.field, tag.field2})
-                    if (const int i = f.isEmpty() ? -1 : t->fieldIndex(f); i >= 0 && !sources.contains(i))
-                        sources << i;
-            }
-            QStringList read;
-            for (const int i : std::as_const(sources))
-                read << quoteIdent(t->fields[i].name);
-            read << cols << QStringLiteral("\"_RECNO\"");
-            Statement sel(m_conn, QStringLiteral("SELECT %1 FROM main.%2").arg(read.join(QStringLiteral(", ")), table));
-            const int n = int(sources.size());
-            const int k = int(keyCols.size());
-            // The rows are read here, their keys computed and compared on several cores:
-            // computing is most of the work, and each row's keys depend on that row alone.
-            std::vector<qint64> recnos;
-            std::vector<QVariant> in;
-            std::vector<QByteArray> stored;
-            std::vector<char> storedNull;
-            while (sel.step()) {
-                recnos.push_back(sel.int64(n + k));
-                for (int i = 0; i < n; ++i)
-                    in.push_back(sel.value(i));
-                for (int j = 0; j < k; ++j) {
-                    storedNull.push_back(sel.isNull(n + j));
-                    stored.push_back(sel.bytes(n + j));
-                }
-            }
-            const qsizetype rows = qsizetype(recnos.size());
-            std::vector<QVariantList> fresh(static_cast<size_t>(rows));  // empty where the stored keys are right
-            const auto compute = [&](qsizetype from, qsizetype to) {
-                QVariantList values;
-                for (const auto& f : t->fields)
-                    values << fromSql(f, QVariant());
-                for (qsizetype r = from; r < to; ++r) {
-                    for (int i = 0; i < n; ++i)
-                        values[sources[i]] = fromSql(t->fields[sources[i]], in[size_t(r * n + i)]);
-                    QVariantList keys = keyColumnValues(*t, values);
-                    bool same = true;
-                    for (int j = 0; j < k && same; ++j)
-                        same = !storedNull[size_t(r * k + j)] && stored[size_t(r * k + j)] == keys[j].toString().toUtf8();
-                    if (!same) {
-                        keys << recnos[size_t(r)];
-                        fresh[size_t(r)] = std::move(keys);
-                    }
-                }
-            };
-            const qsizetype parts = rows < 2000 ? 1 : std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 4);
-            std::vector<std::thread> workers;
-            for (qsizetype p = 1; p < parts; ++p)
-                workers.emplace_back(compute, rows * p / parts, rows * (p + 1) / parts);
-            compute(0, rows / parts);
-            for (auto& w : workers)
-                w.join();
-            for (auto& keys : fresh)
-                if (!keys.isEmpty())
-                    changed << std::move(keys);
-            if (!sel.isValid() || !sel.error().isEmpty()) {
-                m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht gelesen werden: %2").arg(t->name, sel.error());
-                return false;
-            }
+        KeyCheck check(*t);
+        if (const QString why = check.read(m_conn); !why.isEmpty()) {
+            m_error = QStringLiteral("Die Sortierschlüssel der Tabelle %1 können nicht gelesen werden: %2").arg(t->name, why);
+            return false;
         }
+        check.start();
+        if (packFirst && !pack(t->name))
+            return false;
+        changed = check.changed(packFirst);
+    } else if (packFirst && !pack(t->name)) {
+        return false;
+    }
+    if (!changed.isEmpty()) {
         QStringList sets;
-        for (const auto& c : cols)
-            sets << c + QStringLiteral(" = ?");
-        Statement upd(m_conn, QStringLiteral("UPDATE main.%1 SET %2 WHERE \"_RECNO\" = ?").arg(table, sets.join(QStringLiteral(", "))));
+        for (const auto& c : keyCols)
+            sets << quoteIdent(c) + QStringLiteral(" = ?");
+        Statement upd(m_conn, QStringLiteral("UPDATE main.%1 SET %2 WHERE \"_RECNO\" = ?").arg(quoteIdent(t->name), sets.join(QStringLiteral(", "))));
         for (const auto& keys : std::as_const(changed)) {
             upd.reset();
             upd.bindAll(keys);

@@ -64,8 +64,9 @@ public:
     // Removes the marked rows of a table for good and renumbers the physical record numbers.
     bool pack(const QString& table);
     // Recomputes every sort-key column of a table (rows written by other tools) and rebuilds
-    // its indexes; a table whose indexes were just built anew (by pack) can skip that.
-    bool reindex(const QString& table, bool rebuildIndexes = true);
+    // its indexes; a table whose indexes were just built anew (by pack) can skip that. With
+    // packFirst the table is packed while its keys are computed, in one transaction.
+    bool reindex(const QString& table, bool rebuildIndexes = true, bool packFirst = false);
     // Computes the sort keys of the rows that where selects (SQL on the table's columns with its
     // values bound) from the values they hold now, inside the caller's transaction: only the
     // keys fed by one of sourceFields (indexes of the table's fields), all of them when empty.

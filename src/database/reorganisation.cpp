@@ -263,8 +263,7 @@ ReoResult Reorganisation::run(const ReoSteps& steps)
             const bool ok = inSavepoint(c, [&] {
                 removed = c.scalar(QStringLiteral("SELECT count(*) FROM main.%1 WHERE \"_DELETED\" <> 0").arg(quoteIdent(name))).toInt();
                 // Packing builds the table's indexes anew; they need no second rebuild.
-                bool step = removed == 0 || m_db.pack(name);
-                step = step && m_db.reindex(name, removed == 0);
+                const bool step = m_db.reindex(name, removed == 0, removed > 0);
                 if (!step)
                     c.setLastError(m_db.lastError());
                 return step;

@@ -133,14 +133,7 @@ void positionOn(Cursor* c, const QVariant& key, const QString& tag)
         c->goEof();
 }
 
-// Pixels from rounded edges, not from a rounded corner and a rounded size: a box inside its
-// member then stays inside it at every zoom (its right border is never cut off).
-QRect pixelRect(const QRectF& r, double mm)
-{
-    const QPoint topLeft(qRound(r.left() * mm), qRound(r.top() * mm));
-    const QPoint end(qRound(r.right() * mm), qRound(r.bottom() * mm));
-    return QRect(topLeft, end - QPoint(1, 1));
-}
+QRect pixelRect(const QRectF& r, double mm) { return QRectF(r.left() * mm, r.top() * mm, r.width() * mm, r.height() * mm).toRect(); }
 
 // Check boxes draw their box as the paper does: a full border on any frame colour and zoom.
 class CheckPainter : public QObject {
@@ -588,8 +581,11 @@ void LayoutView::placeMembers()
             d->m_mm = mm;
         else if (auto* d = dynamic_cast<Drawn<img>*>(w))
             d->m_mm = mm;
-        // Parts are rounded on the page, like their member, and then moved into it.
-        auto inner = [&](const QRectF& r) { return pixelRect(r.translated(0, pageTop), mm).translated(-g.topLeft()); };
+        // Corner and size round separately: a part that ends where its member ends could come out
+        // a pixel wider than the member and lose its right border, so it is kept inside.
+        const QPointF origin = m->at.rect.topLeft();
+        const QRect within(QPoint(0, 0), g.size());
+        auto inner = [&](const QRectF& r) { return pixelRect(r.translated(-origin), mm).intersected(within); };
         if (auto* t = qobject_cast<txtlbl*>(w)) {
             t->Lbl1->setGeometry(inner(parts.label));
             t->Txt1->setGeometry(inner(parts.box));

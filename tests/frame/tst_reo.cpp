@@ -161,11 +161,20 @@ void TestReo::packRemovesMarkedRowsKeepsKeysAndReportsOrphans()
 {
     App a;
     a.fill();
+    // partners written by another tool without sort keys, marked ones among them
+    a.exec(QStringLiteral("INSERT INTO main.\"KP\" (\"RECNO\", \"KP_KNUEPF\", \"FIRMA1\", \"_DELETED\") VALUES "
+                          "(1, 1, 'Zuerst', 1), (2, 2, 'Bleibt', 0), (3, 3, 'Weg', 1), (4, 4, 'Auch', 0), (5, 5, 'Ende', 0)"));
+    a.exec(QStringLiteral("UPDATE main.\"KP\" SET \"FIRMA1\" = 'Straße' WHERE \"RECNO\" = 5"));
     QVERIFY(!a.run(true, true, false));
     QCOMPARE(Dialogs::shown().size(), 1);
     const QString msg = Dialogs::shown().first();
     QVERIFY2(msg.startsWith(QStringLiteral("Talvika: Die Reorganisation wurde ausgeführt.")), qPrintable(msg));
-    QVERIFY2(msg.contains(QStringLiteral("Endgültig entfernte gelöschte Datensätze: 2")), qPrintable(msg));
+    QVERIFY2(msg.contains(QStringLiteral("Endgültig entfernte gelöschte Datensätze: 4")), qPrintable(msg));
+    // renumbered 1..n, each row with its own keys
+    QCOMPARE(a.sql().scalar(QStringLiteral("SELECT group_concat(\"_RECNO\" || ':' || \"RECNO\" || ':' || ifnull(\"_K_FIRMA1\", '-'), ' ') "
+                                           "FROM (SELECT * FROM main.\"KP\" ORDER BY \"_RECNO\")"))
+                 .toString(),
+             QStringLiteral("1:2:BLEIBT 2:4:AUCH 3:5:STRASSE"));
     QVERIFY(msg.contains(QStringLiteral("1 Projekt(e), deren Kunde nicht mehr vorhanden ist")));
     QVERIFY(msg.contains(QStringLiteral("1 Formulardatensätze (FM) gelöschter Projekte")));
     QCOMPARE(a.count(QStringLiteral("\"KV\"")), 1);
