@@ -77,9 +77,6 @@ void TestLayout::noTwoMembersOverlap()
     // Boxes, buttons and labels stand apart, so none hides what another shows; only frames lie beneath.
     QFETCH(QString, name);
     const QStringList clashes = overlappingMembers(*layoutByName(name));
-    // A sign that touches its box by a hair; its sheet is being refitted.
-    if (name == QLatin1String("conprojekte_datenblatt_3") && clashes == QStringList{QStringLiteral("Lbl8 / Txtlbl4")})
-        QEXPECT_FAIL("", "„+“ neben „geplantes Lademodell:“ wird mit der Passprüfung neu gesetzt", Continue);
     QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
 }
 
