@@ -77,6 +77,8 @@ private Q_SLOTS:
     void labelsOfOursAreMarkedAndListed();
     void formsPrintOnTwoPages_data();
     void formsPrintOnTwoPages();
+    void firstPageHasNoBlankQuarter_data();
+    void firstPageHasNoBlankQuarter();
     void boundFieldsAreThoseOfThePaperForm_data() { formsColumn(); }
     void boundFieldsAreThoseOfThePaperForm();
     void pickersAndWindow_data() { formsColumn(); }
@@ -164,6 +166,31 @@ void TestOperatorForms::formsPrintOnTwoPages()
     QCOMPARE(r.pages, 2);
     QCOMPARE(layoutOf(n).pages, 2);
     QVERIFY(pageText(pdf, 1).contains(QStringLiteral("Bemerkungen:")));
+}
+
+void TestOperatorForms::firstPageHasNoBlankQuarter_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::newRow("13") << 13;
+    QTest::newRow("29") << 29;
+}
+
+void TestOperatorForms::firstPageHasNoBlankQuarter()
+{
+    // The sections of page 1 reach down to its outer frame, as on the paper form, with no empty band below.
+    QFETCH(int, n);
+    const Layout& l = layoutOf(n);
+    double frameBottom = 0, sectionsBottom = 0;
+    for (const Member& m : l.members) {
+        if (m.at.page != 1)
+            continue;
+        if (m.kind == MemberKind::Shp && m.at.rect.height() > 250)
+            frameBottom = std::max(frameBottom, m.at.rect.bottom());
+        else
+            sectionsBottom = std::max(sectionsBottom, m.at.rect.bottom());
+    }
+    QVERIFY(frameBottom > 0);
+    QVERIFY2(frameBottom - sectionsBottom <= 10, qPrintable(QStringLiteral("%1 mm frei").arg(frameBottom - sectionsBottom)));
 }
 
 void TestOperatorForms::labelsOfOursAreMarkedAndListed()
