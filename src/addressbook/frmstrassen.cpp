@@ -8,12 +8,46 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace talvika {
 
 namespace {
 // Keys typed while a picker was up are being typed on: they are what the user typed before,
 // so they open no picker again.
 bool g_retyping = false;
+// Keys already on their way are being let through before a picker opens.
+bool g_draining = false;
+
+// Counts the keys that reach one window.
+class KeyCounter : public QObject {
+public:
+    explicit KeyCounter(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && o->isWidgetType() && static_cast<QWidget*>(o)->window() == m_window)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+// Lets the keys that came while the list was built reach the field before a picker blocks the
+// window: once it is shown, a key still meant for the form would be dropped. True when one came,
+// so the four characters the look-up was for are no longer what the field holds.
+bool keysCameMeanwhile(QWidget* form)
+{
+    KeyCounter counter(form->window());
+    g_draining = true;
+    QCoreApplication::processEvents();
+    g_draining = false;
+    return counter.count > 0;
+}
 } // namespace
 
 frmStrassen::frmStrassen(DataSession& callerSession, QWidget* parent) : frmmain(QStringLiteral("frmStrassen"), &callerSession, parent)
@@ -149,14 +183,23 @@ bool StreetLookup::build(DataSession& s, const StreetLookup& l, const QString& t
 
 void StreetLookup::watch(QLineEdit* field, QObject* context, std::function<void(const QString&)> lookUp)
 {
-    QObject::connect(field, &QLineEdit::textEdited, context, [field, context, lookUp](const QString& text) {
-        if (text.trimmed().size() != 4)
-            return;
-        // Queued behind the keys that are already on their way, so they reach the field first.
-        QMetaObject::invokeMethod(context, [field = QPointer<QLineEdit>(field), lookUp] {
+    // Queued behind the keys that are already on their way, so they reach the field first; while
+    // those are let through before a picker, it waits behind them once more.
+    auto queue = std::make_shared<std::function<void()>>();
+    *queue = [field = QPointer<QLineEdit>(field), context, lookUp, weak = std::weak_ptr<std::function<void()>>(queue)] {
+        QMetaObject::invokeMethod(context, [field, lookUp, weak] {
+            if (g_draining) {
+                if (auto again = weak.lock())
+                    (*again)();
+                return;
+            }
             if (field && field->text().trimmed().size() == 4)
                 lookUp(field->text());
         }, Qt::QueuedConnection);
+    };
+    QObject::connect(field, &QLineEdit::textEdited, context, [queue](const QString& text) {
+        if (text.trimmed().size() == 4)
+            (*queue)();
     });
 }
 
@@ -168,7 +211,7 @@ QStringList StreetLookup::run(frmmain* form, const StreetLookup& l, const QStrin
     DataSession& s = form->session();
     const QString selected = s.selectedAlias();
     QStringList taken;
-    if (build(s, l, text, ownKey)) {
+    if (build(s, l, text, ownKey) && !keysCameMeanwhile(form)) {
         lActivate = false;
         QString reply;
         {

@@ -55,6 +55,8 @@ struct StreetLookup {
     static bool build(DataSession& s, const StreetLookup& l, const QString& text, qint64 ownKey);
     // The whole look-up for a form: builds the list, opens the picker inside the form's net with
     // lActivate false meanwhile, and returns the taken street, postcode and town (empty when none).
+    // Keys already on their way reach the field before the picker blocks the form; when any came,
+    // the picker stays shut (a look-up queued by them decides anew).
     // The keys typed on while the picker was up come back in typedOn, for the caller to type
     // them on into its street field once it has filled in the choice.
     static QStringList run(frmmain* form, const StreetLookup& l, const QString& text, qint64 ownKey, bool& lActivate,

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void customerAddressNeedsACustomer();
     void pickersStoreTheKeyAndPosition();
     void streetLookupSkipsTheOwnSite();
+    void streetKeysWaitingBeforeThePickerAreKept_data();
+    void streetKeysWaitingBeforeThePickerAreKept();
     void customerColumnSearch();
     void notesCaptionTurnsRed();
     void itemsOrderAfterDelete();
@@ -494,6 +497,60 @@ void TestProjects::streetLookupSkipsTheOwnSite()
     QCOMPARE(rowText(f.table(), "OBJEKTPLZ"), QString("33333"));
     QCOMPARE(f.txtStrasse->Txt1->text(), QString("Lindenweg "));
     QCOMPARE(f.session().selectedAlias(), QString("PJ"));
+    QVERIFY(f.lActivate);
+}
+
+void TestProjects::streetKeysWaitingBeforeThePickerAreKept_data()
+{
+    QTest::addColumn<QString>("waiting");  // keys on their way when the look-up for "Lind" runs; '<' is Backspace
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("typed on") << "enstr" << "Lindenstr" << false;
+    QTest::newRow("back to four") << "e<" << "Lind" << true;
+}
+
+void TestProjects::streetKeysWaitingBeforeThePickerAreKept()
+{
+    QFETCH(QString, waiting);
+    QFETCH(QString, field);
+    QFETCH(bool, opens);
+    App a;
+    a.add("KV", {{"NACHNAME", "Nachbar"}, {"STRASSE", "Lindenstraße 4"}, {"PLZ_ORT", "33333"}, {"ORT", "Ort"}});
+    const int own = a.add("PJ", {{"OBJEKTSTRASSE", ""}});
+    frmProjekte f({own});
+    f.show();
+    f.pgfMain->setCurrentIndex(1);
+    QLineEdit* box = f.txtStrasse->Txt1;
+    box->setFocus();
+    // Those keys belong in the field before any picker blocks the window; a picker opens only
+    // when the field then holds four characters.
+    int opened = 0;
+    QString heldWhenOpened;
+    auto* watchModal = new QTimer(&f);
+    QObject::connect(watchModal, &QTimer::timeout, &f, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++opened;
+            heldWhenOpened = box->text();
+            d->reject();
+        }
+    });
+    watchModal->start(0);
+    QTest::keyClicks(box, "Lind");
+    for (const QChar ch : waiting) {
+        const int key = ch == QLatin1Char('<') ? int(Qt::Key_Backspace) : Qt::Key_A + (ch.unicode() - 'a');
+        const QString text = ch == QLatin1Char('<') ? QString() : QString(ch);
+        QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    }
+    QTRY_COMPARE(box->text(), field);
+    if (opens)
+        QTRY_COMPARE(opened, 1);
+    QTest::qWait(50);
+    watchModal->stop();
+    QCOMPARE(opened, opens ? 1 : 0);
+    if (opens)
+        QCOMPARE(heldWhenOpened, QString("Lind"));
+    QCOMPARE(box->text(), field);
     QVERIFY(f.lActivate);
 }
 
