@@ -6,7 +6,6 @@
 #include "csvimport.h"
 #include "database.h"
 #include "datasession.h"
-#include "reorganisation.h"
 #include "customers.h"
 #include "rawsqlite.h"
 
@@ -276,50 +275,5 @@ BENCHMARK(BM_CsvImport20k)
     ->UseRealTime();
 
 } // namespace
-
-// The reorganisation (validate, pack, sort keys and indexes, VACUUM) of 100,000 customers and
-// 100,000 projects, one in a hundred of each marked; the target is 10 s.
-void BM_Reorganisation100k(benchmark::State& state)
-{
-    customerRows();
-    int steps = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        auto db = emptyDatabase(dir);
-        fillCustomers(*db);
-        {
-            BulkAppender pj(*db, *tableDef(QStringLiteral("PJ")),
-                            {QStringLiteral("RECNO"), QStringLiteral("PJ_KNUEPF"), QStringLiteral("KV_KNUEPF"), QStringLiteral("OBJEKTORT"),
-                             QStringLiteral("OBJEKTPLZ")});
-            for (int i = 1; i <= kRows; ++i)
-                if (!pj.append({i, i, i, customerRows()[i - 1][7], customerRows()[i - 1][6]}))
-                    fail(pj.error());
-            if (!pj.commit())
-                fail(pj.error());
-        }
-        if (!db->connection().execScript(QStringLiteral("UPDATE main.\"KV\" SET \"_DELETED\" = 1 WHERE \"KV_KNUEPF\" % 100 = 0; "
-                                                         "UPDATE main.\"PJ\" SET \"_DELETED\" = 1 WHERE \"PJ_KNUEPF\" % 100 = 7;")))
-            fail(db->connection().lastError());
-        Reorganisation reo(*db);
-        steps = 0;
-        QElapsedTimer clock;
-        clock.start();
-        reo.progress = [&steps, &clock](const QString& text) {
-            ++steps;
-            if (qEnvironmentVariableIsSet("TALVIKA_BENCH_STEPS"))
-                std::fprintf(stderr, "%6lld ms  %s\n", clock.elapsed(), qPrintable(text));
-        };
-        state.ResumeTiming();
-        const ReoResult r = reo.run({true, true, false});
-        state.PauseTiming();
-        if (!r.done() || r.removedRows != 2000)
-            fail(r.message());
-        db.reset();
-        state.ResumeTiming();
-    }
-    state.counters["progress_steps"] = steps;
-}
-BENCHMARK(BM_Reorganisation100k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 BENCHMARK_MAIN();
