@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace talvika {
@@ -250,13 +251,30 @@ qint64 Cursor::recno() const { return eof() ? 0 : m_keys[m_current]; }
 int Cursor::positionOf(qint64 id) const
 {
     if (!m_posValid && ++m_posScans > 4) {
+        qint64 lo = std::numeric_limits<qint64>::max(), hi = 0;
+        for (qint64 k : m_keys)
+            if (k > 0) {
+                lo = std::min(lo, k);
+                hi = std::max(hi, k);
+            }
         m_pos.clear();
-        m_pos.reserve(m_keys.size());
-        for (int i = 0; i < m_keys.size(); ++i)
-            m_pos.insert(m_keys[i], i);
+        m_posDense.clear();
+        m_posBase = lo;
+        const bool dense = hi >= lo && hi - lo < 4 * qint64(m_keys.size()) + 1024;
+        if (dense)
+            m_posDense.assign(size_t(hi - lo + 1), -1);
+        for (int i = 0; i < m_keys.size(); ++i) {
+            const qint64 k = m_keys[i];
+            if (dense && k > 0)
+                m_posDense[size_t(k - lo)] = i;
+            else
+                m_pos.insert(k, i);
+        }
         m_posValid = true;
     }
     if (m_posValid) {
+        if (id >= m_posBase && id - m_posBase < qint64(m_posDense.size()))
+            return m_posDense[size_t(id - m_posBase)];
         auto it = m_pos.constFind(id);
         return it == m_pos.constEnd() ? -1 : *it;
     }
@@ -689,15 +707,19 @@ bool Cursor::appendBlank()
     b.cur = b.orig;
     b.isNew = true;
     m_buffer.insert(id, b);
+    Q_EMIT rowAboutToBeInserted(int(m_keys.size()));
     m_keys << id;
     invalidatePositions();
+    Q_EMIT rowInserted();
     m_bof = false;
     if (m_buffering == Buffering::None && !writeThrough(id)) {
         m_buffer.remove(id);
+        Q_EMIT rowAboutToBeRemoved(int(m_keys.size()) - 1);
         m_keys.removeLast();
+        invalidatePositions();
+        Q_EMIT rowRemoved();
         return false;
     }
-    Q_EMIT rowsReset();
     setCurrentIndex(int(m_keys.size()) - 1);
     return true;
 }
@@ -720,9 +742,10 @@ bool Cursor::markDeleted()
     if (m_buffer.contains(id) && m_buffer[id].isNew && m_buffer[id].isDeleted)
         m_buffer.remove(id);  // appended and dropped before it was ever stored
     const int at = m_current;
+    Q_EMIT rowAboutToBeRemoved(at);
     m_keys.removeAt(at);
     invalidatePositions();
-    Q_EMIT rowsReset();
+    Q_EMIT rowRemoved();
     setCurrentIndex(m_keys.isEmpty() ? 0 : std::min(at, int(m_keys.size()) - 1));
     return true;
 }

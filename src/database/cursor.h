@@ -158,6 +158,12 @@ public:
 Q_SIGNALS:
     void moved();        // the current record changed
     void rowsReset();    // rows, order or filter changed
+    // One row put in or taken out at a place, told before and after, so that a view of 100k rows
+    // need not lay every row out again after each stored record.
+    void rowAboutToBeInserted(int at);
+    void rowInserted();
+    void rowAboutToBeRemoved(int at);
+    void rowRemoved();
     void valueChanged(int field);
     void commitFailed(const talvika::CommitResult& result);
 
@@ -246,6 +252,10 @@ protected:
     QVariantList m_sqlFilterParams;
 
     QVector<qint64> m_keys;
+    // Where each row stands: by physical number where those are dense (as they are after every
+    // pack), so that a million rows are placed in milliseconds; the rest in a hash.
+    mutable std::vector<int> m_posDense;
+    mutable qint64 m_posBase = 0;
     mutable QHash<qint64, int> m_pos;
     mutable bool m_posValid = false;
     mutable int m_posScans = 0;  // scans since the rows changed

@@ -104,8 +104,10 @@ bool TableCursor::placeRows(const QList<qint64>& ids, bool present, int* lastAt)
                 wasCurrent = at == current;
                 if (at < current)
                     --current;
+                Q_EMIT rowAboutToBeRemoved(at);
                 m_keys.removeAt(at);
                 invalidatePositions();
+                Q_EMIT rowRemoved();
             }
         }
         OrderKey key;
@@ -122,8 +124,10 @@ bool TableCursor::placeRows(const QList<qint64>& ids, bool present, int* lastAt)
         const int lo = lowerBound(key.key, id, end, &failed);
         if (failed)
             return false;
+        Q_EMIT rowAboutToBeInserted(lo);
         m_keys.insert(lo, id);
         invalidatePositions();
+        Q_EMIT rowInserted();
         if (wasCurrent)
             current = lo;
         else if (current >= lo)
@@ -132,7 +136,6 @@ bool TableCursor::placeRows(const QList<qint64>& ids, bool present, int* lastAt)
             *lastAt = lo;
     }
     m_current = current < 0 ? int(m_keys.size()) : std::max(0, current);
-    Q_EMIT rowsReset();
     Q_EMIT moved();
     return true;
 }

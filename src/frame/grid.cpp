@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 namespace talvika {
 
 std::function<qint64()> ingrid::clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -26,6 +28,10 @@ static QColor colorOf(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16
 CursorModel::CursorModel(grd* grid, Cursor* cursor) : QAbstractTableModel(grid), m_grid(grid), m_cursor(cursor)
 {
     connect(cursor, &Cursor::rowsReset, this, &CursorModel::reset);
+    connect(cursor, &Cursor::rowAboutToBeInserted, this, [this](int at) { rowChanging(true, at); });
+    connect(cursor, &Cursor::rowInserted, this, [this] { rowChanged(true); });
+    connect(cursor, &Cursor::rowAboutToBeRemoved, this, [this](int at) { rowChanging(false, at); });
+    connect(cursor, &Cursor::rowRemoved, this, [this] { rowChanged(false); });
     connect(cursor, &Cursor::valueChanged, this, [this] {
         if (m_cursor && !m_cursor->eof())
             Q_EMIT dataChanged(index(m_cursor->position(), 0), index(m_cursor->position(), columnCount() - 1));
@@ -36,6 +42,26 @@ void CursorModel::reset()
 {
     beginResetModel();
     endResetModel();
+}
+
+// While a row goes in or out, the view shifts its current cell to a neighbour: that is no move
+// of the user's, the cursor says where it stands once its rows are in order again.
+void CursorModel::rowChanging(bool inserted, int at)
+{
+    m_wasSyncing = std::exchange(m_grid->m_syncing, true);
+    if (inserted)
+        beginInsertRows({}, at, at);
+    else
+        beginRemoveRows({}, at, at);
+}
+
+void CursorModel::rowChanged(bool inserted)
+{
+    if (inserted)
+        endInsertRows();
+    else
+        endRemoveRows();
+    m_grid->m_syncing = m_wasSyncing;
 }
 
 int CursorModel::rowCount(const QModelIndex& parent) const { return parent.isValid() || !m_cursor ? 0 : m_cursor->rowCount(); }

@@ -31,7 +31,10 @@ public:
     void reset();
 
 private:
+    void rowChanging(bool inserted, int at);
+    void rowChanged(bool inserted);
     grd* m_grid;
+    bool m_wasSyncing = false;
     QPointer<Cursor> m_cursor;
 };
 
@@ -122,6 +125,7 @@ protected:
 
 private:
     friend class FrozenView;
+    friend class CursorModel;
     void layoutFrozen();
     void applyRowColour();
     // Mouse events of the grid's and the frozen columns' cells; base runs the view's own handling.

@@ -126,19 +126,25 @@ frmProjekte::frmProjekte(const QVariantList& params, QWidget* parent) : RecordFo
     s.cursor(QStringLiteral("FM"))->goTop();
     s.select(cAlias);
 
-    connect(p, &Cursor::moved, this, [this] {
-        const bool otherProject = projectKey() != m_followedProject;
-        followProject();
-        if (otherProject && pgfMain->currentIndex() == 5)
-            refreshPage6();
-        // Page 4 always shows the items of the project that is current. A store re-reading PJ
-        // moves to no other project and must not store the items a second time.
-        if (pgfMain->currentIndex() == 3 && projectKey() != m_itemsProject)
-            activatePage4();
-        // Page 7's lists belong to one project: moving to another while it shows rebuilds them.
-        if (pgfMain->currentIndex() == 6)
-            conMover->followProject();
-    });
+    connect(p, &Cursor::moved, this, &frmProjekte::followCurrent);
+}
+
+void frmProjekte::followCurrent()
+{
+    // A new row before its key is set is nobody's project yet: New follows it once it has one.
+    if (pj()->recno() < 0 && projectKey() == 0)
+        return;
+    const bool otherProject = projectKey() != m_followedProject;
+    followProject();
+    if (otherProject && pgfMain->currentIndex() == 5)
+        refreshPage6();
+    // Page 4 always shows the items of the project that is current. A store re-reading PJ
+    // moves to no other project and must not store the items a second time.
+    if (pgfMain->currentIndex() == 3 && projectKey() != m_itemsProject)
+        activatePage4();
+    // Page 7's lists belong to one project: moving to another while it shows rebuilds them.
+    if (pgfMain->currentIndex() == 6)
+        conMover->followProject();
 }
 
 Cursor* frmProjekte::pj() const { return table(); }

@@ -127,6 +127,7 @@ private:
     void afterNew();
     void positionRelated(const QString& alias, qint64 key);
     void followProject();
+    void followCurrent();  // the pages and lists that belong to the current project
     QVariantMap pick(const QString& alias, qint64 key);
     Cursor* pj() const;
     qint64 projectKey() const;  // RECNO of the current project, 0 for none

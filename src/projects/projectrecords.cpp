@@ -85,8 +85,8 @@ bool frmProjekte::NewProject(const QVariant& toRecord, int tnKdNr, bool forCusto
         return false;
     }
     const qint64 key = p->value(QStringLiteral("RECNO")).toLongLong();
-    // The key came after the move: FM follows the new project now, not in the middle of a later store.
-    followProject();
+    // The key came after the move: the pages follow the new project now, not in the middle of a later store.
+    followCurrent();
     Cursor* fm = session().cursor(QStringLiteral("FM"));
     QVariantMap main{{QStringLiteral("RECNO"), fmKey}, {QStringLiteral("FM_TYP"), 1}, {QStringLiteral("PJ_KNUEPF"), key}};
     if (const qint64 inst = onlyInstaller(session().database()))

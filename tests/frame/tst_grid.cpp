@@ -115,6 +115,7 @@ private Q_SLOTS:
     void leavingAColumnRestoresItsHeader();
     void markedRowIsTheCurrentRecord_data();
     void markedRowIsTheCurrentRecord();
+    void storedRowTakesItsPlaceWithoutVisitingOthers();
     void headerSearchThroughARelation();
     void spinnerKeepsItsCallersSettings();
     void comboOnANumberStoresTheNumber_data();
@@ -259,6 +260,38 @@ void TestGrid::markedRowIsTheCurrentRecord()
     QVERIFY(f.inst->seek("NAME05", "NAME"));
     QVERIFY(f.marksCurrentRecord());
     QVERIFY(f.inst->requery());
+    QVERIFY(f.marksCurrentRecord());
+}
+
+// A new record is put into the grid's order when stored, and a marked one taken out, without
+// the view walking the cursor over the neighbouring records on the way.
+void TestGrid::storedRowTakesItsPlaceWithoutVisitingOthers()
+{
+    TestApp a;
+    InstallerGrid f(40);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.grid->setFocus();
+    QVERIFY(f.inst->appendBlank());
+    QVERIFY(f.inst->replaceAll({{"IN_KNUEPF", goApp->NeueNr("INST", "IN_KNUEPF")}, {"NAME", QStringLiteral("Name10a")}}));
+    QVERIFY(f.marksCurrentRecord());
+    QStringList visited;
+    connect(f.inst, &Cursor::moved, &f, [&] { visited << (f.inst->eof() ? QStringLiteral("<eof>") : f.inst->value("NAME").toString()); });
+    QVERIFY(f.inst->commit().ok);
+    QCOMPARE(visited.isEmpty() ? QString() : visited.last(), QString("Name10a"));
+    visited.removeAll(QStringLiteral("Name10a"));
+    QCOMPARE(visited, QStringList());
+    QCOMPARE(f.grid->model()->rowCount(), 41);
+    QCOMPARE(f.inst->position(), 11);
+    for (int row : {10, 11, 12})
+        QCOMPARE(f.grid->model()->index(row, 0).data().toString(), QStringList({"Name10", "Name10a", "Name11"}).at(row - 10));
+    QVERIFY(f.marksCurrentRecord());
+
+    visited.clear();
+    QVERIFY(f.inst->markDeleted());
+    QCOMPARE(f.grid->model()->rowCount(), 40);
+    QCOMPARE(f.inst->value("NAME").toString(), QString("Name11"));
+    QCOMPARE(visited, QStringList({"Name11"}));
     QVERIFY(f.marksCurrentRecord());
 }
 
