@@ -164,6 +164,8 @@ Q_SIGNALS:
     void rowInserted();
     void rowAboutToBeRemoved(int at);
     void rowRemoved();
+    void rowAboutToBeMoved(int from, int to);  // to: where it stands afterwards
+    void rowMoved();
     void valueChanged(int field);
     void commitFailed(const talvika::CommitResult& result);
 

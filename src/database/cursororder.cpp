@@ -97,41 +97,58 @@ bool TableCursor::placeRows(const QList<qint64>& ids, bool present, int* lastAt)
     // The current row's index is carried along, so that no search for it is needed.
     int current = eof() ? -1 : m_current;
     for (qint64 id : ids) {
-        bool wasCurrent = false;
-        if (present) {
-            const int at = positionOf(id);
-            if (at >= 0) {
-                wasCurrent = at == current;
-                if (at < current)
-                    --current;
+        const int at = present ? positionOf(id) : -1;
+        OrderKey key;
+        if (!orderKey(id, key)) {
+            if (at >= 0) {  // gone or marked: not among the rows
                 Q_EMIT rowAboutToBeRemoved(at);
                 m_keys.removeAt(at);
                 invalidatePositions();
                 Q_EMIT rowRemoved();
+                if (at == current)
+                    current = std::min(current, int(m_keys.size()) - 1);
+                else if (at < current)
+                    --current;
             }
+            continue;
         }
-        OrderKey key;
-        if (!orderKey(id, key)) {
-            if (wasCurrent)
-                current = std::min(current, int(m_keys.size()) - 1);
-            continue;  // gone or marked: not among the rows
-        }
+        // Its place among the others, searched for without it; a row that stays where it was
+        // is no change to the rows at all.
+        if (at >= 0)
+            m_keys.removeAt(at);
         // The stored rows in order, then the appended ones not stored yet (negative ids).
         int end = int(m_keys.size());
         while (end > 0 && m_keys[end - 1] < 0)
             --end;
         bool failed = false;
         const int lo = lowerBound(key.key, id, end, &failed);
+        if (at >= 0)
+            m_keys.insert(at, id);
         if (failed)
             return false;
-        Q_EMIT rowAboutToBeInserted(lo);
-        m_keys.insert(lo, id);
-        invalidatePositions();
-        Q_EMIT rowInserted();
-        if (wasCurrent)
-            current = lo;
-        else if (current >= lo)
-            ++current;
+        if (at < 0) {
+            Q_EMIT rowAboutToBeInserted(lo);
+            m_keys.insert(lo, id);
+            invalidatePositions();
+            Q_EMIT rowInserted();
+            if (current >= lo)
+                ++current;
+        } else {
+            if (lo != at) {
+                Q_EMIT rowAboutToBeMoved(at, lo);
+                m_keys.move(at, lo);
+                invalidatePositions();
+                Q_EMIT rowMoved();
+            }
+            if (at == current)
+                current = lo;
+            else if (current >= 0) {
+                if (at < current)
+                    --current;
+                if (current >= lo)
+                    ++current;
+            }
+        }
         if (lastAt)
             *lastAt = lo;
     }

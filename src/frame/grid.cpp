@@ -32,6 +32,14 @@ CursorModel::CursorModel(grd* grid, Cursor* cursor) : QAbstractTableModel(grid),
     connect(cursor, &Cursor::rowInserted, this, [this] { rowChanged(true); });
     connect(cursor, &Cursor::rowAboutToBeRemoved, this, [this](int at) { rowChanging(false, at); });
     connect(cursor, &Cursor::rowRemoved, this, [this] { rowChanged(false); });
+    connect(cursor, &Cursor::rowAboutToBeMoved, this, [this](int from, int to) {
+        m_wasSyncing = std::exchange(m_grid->m_syncing, true);
+        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    });
+    connect(cursor, &Cursor::rowMoved, this, [this] {
+        endMoveRows();
+        m_grid->m_syncing = m_wasSyncing;
+    });
     connect(cursor, &Cursor::valueChanged, this, [this] {
         if (m_cursor && !m_cursor->eof())
             Q_EMIT dataChanged(index(m_cursor->position(), 0), index(m_cursor->position(), columnCount() - 1));
