@@ -94,6 +94,13 @@ inline void choose(cbo* box, int index)
     Q_EMIT box->activated(index);
 }
 
+inline void choose(cbo* box, const QString& item)
+{
+    const int i = box->findText(item);
+    QVERIFY2(i >= 0, qPrintable(item));
+    choose(box, i);
+}
+
 // The next widget the Tab key reaches from w.
 inline QWidget* tabAfter(QWidget* w)
 {
