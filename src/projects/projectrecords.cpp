@@ -67,17 +67,17 @@ bool frmProjekte::NewProject(const QVariant& toRecord, int tnKdNr, bool forCusto
     }
     // Both keys in one durable step, before anything is appended.
     int pjKey = 0, fmKey = 0;
-    {
-        WriteTransaction keys(session().database().connection());
-        pjKey = keys.isActive() ? goApp->NeueNr(QStringLiteral("PJ"), QStringLiteral("RECNO")) : 0;
+    bool drawn = true;
+    const QString keysError = session().database().writeTogether([&]() -> QString {
+        pjKey = goApp->NeueNr(QStringLiteral("PJ"), QStringLiteral("RECNO"));
         fmKey = pjKey != 0 ? goApp->NeueNr(QStringLiteral("FM"), QStringLiteral("RECNO")) : 0;
-        if (fmKey == 0 || !keys.commit()) {
-            const QString error = fmKey == 0 && keys.error().isEmpty()
-                ? goApp->lastError()
-                : QStringLiteral("Es kann keine neue Nummer vergeben werden: %1").arg(keys.error());
-            Dialogs::warning(this, QStringLiteral("Info"), error);
-            return false;
-        }
+        drawn = fmKey != 0;
+        return drawn ? QString() : goApp->lastError();
+    });
+    if (!drawn || !keysError.isEmpty()) {
+        Dialogs::warning(this, QStringLiteral("Info"),
+                         drawn ? QStringLiteral("Es kann keine neue Nummer vergeben werden: %1").arg(keysError) : keysError);
+        return false;
     }
     if (!appendRecord(values, pjKey)) {
         if (p->rowHasChanges() && p->recno() < 0)
@@ -145,57 +145,54 @@ bool frmProjekte::copyProject()
         // without reading every project's key again.
         const Cursor::OwnWrites own(*p);
         // All or nothing: keys, project, forms and items in one transaction.
-        WriteTransaction tx(db.connection());
-        auto fail = [&error](const QString& e) {
-            if (error.isEmpty())
-                error = e;
-        };
-        if (!tx.isActive())
-            fail(tx.error());
-        const TableDef* pjDef = tableDef(QStringLiteral("PJ"));
-        const TableDef* fmDef = tableDef(QStringLiteral("FM"));
-        const TableDef* wtDef = tableDef(QStringLiteral("KVWERT"));
-        copyKey = error.isEmpty() ? goApp->NeueNr(QStringLiteral("PJ"), QStringLiteral("RECNO")) : 0;
-        if (error.isEmpty() && copyKey == 0)
-            fail(goApp->lastError());
-        auto appendAll = [&](const TableDef* t, QList<QVariantList> rows, const QString& keyField, const QString& linkField,
-                             const std::function<void(QVariantList&)>& adjust) {
-            if (!error.isEmpty() || rows.isEmpty())
-                return;
-            const int k = keyField.isEmpty() ? -1 : t->fieldIndex(keyField);
-            const int link = linkField.isEmpty() ? -1 : t->fieldIndex(linkField);
-            // One block of keys for all rows of the table.
-            int newKey = k >= 0 ? db.newKeys(t->name, keyField, int(rows.size())) : 0;
-            if (k >= 0 && newKey == 0)
-                return fail(db.lastError());
-            for (QVariantList& r : rows) {
-                if (k >= 0)
-                    r[k] = newKey++;
-                if (link >= 0)
-                    r[link] = copyKey;
-                if (adjust)
-                    adjust(r);
-            }
-            BulkAppender a(db, *t);
-            for (const QVariantList& r : rows) {
-                QStringList fieldErrors;
-                if (!a.isValid() || !a.append(r, false, &fieldErrors) || !fieldErrors.isEmpty())
-                    return fail(fieldErrors.isEmpty() ? a.error() : fieldErrors.join(QLatin1Char('\n')));
-            }
-            if (!a.commit())
-                fail(a.error());
-        };
-        appendAll(pjDef, project, QString(), QString(), [pjDef, copyKey](QVariantList& r) {
-            r[pjDef->fieldIndex(QStringLiteral("RECNO"))] = copyKey;
-            r[pjDef->fieldIndex(QStringLiteral("ANGELEGT"))] = QDate::currentDate();
-            r[pjDef->fieldIndex(QStringLiteral("ERLEDIGT"))] = false;
+        const QString stored = db.writeTogether([&]() -> QString {
+            auto fail = [&error](const QString& e) {
+                if (error.isEmpty())
+                    error = e;
+            };
+            const TableDef* pjDef = tableDef(QStringLiteral("PJ"));
+            const TableDef* fmDef = tableDef(QStringLiteral("FM"));
+            const TableDef* wtDef = tableDef(QStringLiteral("KVWERT"));
+            copyKey = goApp->NeueNr(QStringLiteral("PJ"), QStringLiteral("RECNO"));
+            if (copyKey == 0)
+                fail(goApp->lastError());
+            auto appendAll = [&](const TableDef* t, QList<QVariantList> rows, const QString& keyField, const QString& linkField,
+                                 const std::function<void(QVariantList&)>& adjust) {
+                if (!error.isEmpty() || rows.isEmpty())
+                    return;
+                const int k = keyField.isEmpty() ? -1 : t->fieldIndex(keyField);
+                const int link = linkField.isEmpty() ? -1 : t->fieldIndex(linkField);
+                // One block of keys for all rows of the table.
+                int newKey = k >= 0 ? db.newKeys(t->name, keyField, int(rows.size())) : 0;
+                if (k >= 0 && newKey == 0)
+                    return fail(db.lastError());
+                for (QVariantList& r : rows) {
+                    if (k >= 0)
+                        r[k] = newKey++;
+                    if (link >= 0)
+                        r[link] = copyKey;
+                    if (adjust)
+                        adjust(r);
+                }
+                BulkAppender a(db, *t);
+                for (const QVariantList& r : rows) {
+                    QStringList fieldErrors;
+                    if (!a.isValid() || !a.append(r, false, &fieldErrors) || !fieldErrors.isEmpty())
+                        return fail(fieldErrors.isEmpty() ? a.error() : fieldErrors.join(QLatin1Char('\n')));
+                }
+                if (!a.commit())
+                    fail(a.error());
+            };
+            appendAll(pjDef, project, QString(), QString(), [pjDef, copyKey](QVariantList& r) {
+                r[pjDef->fieldIndex(QStringLiteral("RECNO"))] = copyKey;
+                r[pjDef->fieldIndex(QStringLiteral("ANGELEGT"))] = QDate::currentDate();
+                r[pjDef->fieldIndex(QStringLiteral("ERLEDIGT"))] = false;
         });
         appendAll(fmDef, forms, QStringLiteral("RECNO"), QStringLiteral("PJ_KNUEPF"), {});
         appendAll(wtDef, costs, QStringLiteral("WT_RECNO"), QStringLiteral("PJ_KNUEPF"), {});
-        if (error.isEmpty() && !tx.commit())
-            fail(tx.error());
-        if (!error.isEmpty())
-            tx.rollback();
+        return error;
+        });
+        error = stored;
     }
     if (!error.isEmpty()) {
         Dialogs::warning(this, QStringLiteral("Info"), QStringLiteral("Das Projekt wurde nicht kopiert.\n") + error);
