@@ -74,13 +74,15 @@ public:
     int newKeys(const QString& alias, const QString& field, int count);
 
     // The first unmarked record, in physical order, whose fields hold all the values of match
-    // (field name -> value, compared as the field stores it). Table and field names must be
+    // (field name -> value, compared as the field stores it; none: the table's first unmarked
+    // record). Table and field names must be
     // those of the schema; anything else, or a value the field cannot hold, is refused before
     // any SQL is made. values gets the fields named in fields, typed.
     RecordLookup findFirst(const QString& table, const QVariantMap& match, const QStringList& fields = {});
     // As findFirst, and when none matches a new record with those values and the next key is
     // stored at once, inside the same short write transaction: two workstations asking together
-    // wait for each other and end up with one record. Its other fields stay empty.
+    // wait for each other and end up with one record. Its other fields stay empty. The match
+    // needs a field and must leave out the key, which the key counter hands out.
     RecordLookup findOrStore(const QString& table, const QVariantMap& match);
     // Runs steps (keys drawn, rows appended) inside one short write transaction: what they
     // store stays only when they return an empty text and the commit succeeds. The result is

@@ -28,10 +28,6 @@ bool prepareMatch(const QString& table, const QVariantMap& match, const QStringL
         error = QStringLiteral("Die Tabelle %1 hat kein Schlüsselfeld.").arg(m.table->name);
         return false;
     }
-    if (match.isEmpty()) {
-        error = QStringLiteral("Für die Suche in der Tabelle %1 ist kein Feld angegeben.").arg(m.table->name);
-        return false;
-    }
     for (const QString& name : wanted) {
         const FieldDef* f = m.table->field(name);
         if (!f) {
@@ -109,6 +105,10 @@ RecordLookup Database::findOrStore(const QString& table, const QVariantMap& matc
     Match m;
     if (!prepareMatch(table, match, {}, m, r.error))
         return r;
+    if (match.isEmpty()) {
+        r.error = QStringLiteral("Für die Suche in der Tabelle %1 ist kein Feld angegeben.").arg(m.table->name);
+        return r;
+    }
     if (m.fields.contains(m.table->keyField)) {
         r.error = QStringLiteral("Der Schlüssel %1.%2 wird vergeben, nicht gesucht.").arg(m.table->name, m.table->keyField);
         return r;

@@ -41,12 +41,12 @@ QList<QVariantList> storedRows(DataSession& s, const QString& table, const QStri
 }
 
 // A single installer is linked into a new project; a marked one still counts but is not linked.
-qint64 onlyInstaller(Database& db)
+qint64 onlyInstaller(DataSession& s)
 {
-    Statement st(db.connection(), QStringLiteral("SELECT count(*), max(CASE WHEN \"_DELETED\" = 0 THEN IN_KNUEPF END) FROM main.INST"));
-    if (!st.step() || st.value(0).toLongLong() != 1)
+    const Cursor* inst = s.cursor(QStringLiteral("INST"));
+    if (!inst || inst->recCount() != 1)
         return 0;
-    return st.value(1).toLongLong();
+    return s.database().findFirst(QStringLiteral("INST"), {}).key;
 }
 } // namespace
 
@@ -89,7 +89,7 @@ bool frmProjekte::NewProject(const QVariant& toRecord, int tnKdNr, bool forCusto
     followProject();
     Cursor* fm = session().cursor(QStringLiteral("FM"));
     QVariantMap main{{QStringLiteral("RECNO"), fmKey}, {QStringLiteral("FM_TYP"), 1}, {QStringLiteral("PJ_KNUEPF"), key}};
-    if (const qint64 inst = onlyInstaller(session().database()))
+    if (const qint64 inst = onlyInstaller(session()))
         main.insert(QStringLiteral("IN_KNUEPF"), inst);
     if (!fm->appendBlank() || !fm->replaceAll(main)) {
         // A project without its main form record is no project: take both back.

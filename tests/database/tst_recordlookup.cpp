@@ -1,6 +1,7 @@
 // Records found by field values, or stored at once when missing, on a real daten.db.
 #include "testdb.h"
 
+#include <QDate>
 #include <QProcess>
 
 using namespace talvika;
@@ -49,6 +50,7 @@ void TestRecordLookup::foundByEveryFieldOfTheMatch()
         {{{"pj_knuepf", 7}}, 5},                  // names in any case, one field alone
         {{{"PJ_KNUEPF", 7}, {"FM_TYP", 13}}, 0},  // a marked record is not found
         {{{"PJ_KNUEPF", "7"}, {"FM_TYP", 11.0}}, 5},  // values as the fields store them
+        {{}, 5},                                  // no field: the first unmarked record
     };
     for (const Case& c : cases) {
         const RecordLookup r = t.db.findFirst("FM", c.match);
@@ -82,6 +84,11 @@ void TestRecordLookup::storedOnceThenFound()
     QVERIFY2(customer.ok() && customer.stored, qPrintable(customer.message()));
     QCOMPARE(t.db.findFirst("KV", {{"nachname", "Müller"}, {"VORNAME", "Anna"}}).key, customer.key);
     QCOMPARE(t.db.findFirst("KV", {{"NACHNAME", "Müller"}, {"VORNAME", "Anne"}}).key, 0);
+    // Fields read along with the key; a name the table lacks is refused there too.
+    const RecordLookup read = t.db.findFirst("KV", {{"RECNO", customer.key}}, {"vorname", "GEBURTSTAG"});
+    QCOMPARE(read.values, (QVariantMap{{"VORNAME", "Anna"}, {"GEBURTSTAG", QDate()}}));
+    const RecordLookup unknown = t.db.findFirst("KV", {{"RECNO", customer.key}}, {"NACHNAME", "NOSUCH"});
+    QVERIFY(!unknown.ok() && unknown.message().contains("NOSUCH") && unknown.values.isEmpty());
     DataSession s(t.db, CompareMode::Prefix);
     Cursor* kv = s.openTable("KV", {}, Buffering::None, "KOMBI");
     QVERIFY(kv && kv->seek("MULLER"));
@@ -93,14 +100,15 @@ void TestRecordLookup::refusedNamesAndValues_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QVariantMap>("match");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown table") << "NOSUCH" << QVariantMap{{"ID", 1}} << "Die Tabelle NOSUCH gibt es";
-    QTest::newRow("unknown field") << "FM" << QVariantMap{{"PJ_KNUEPF", 1}, {"NOSUCH", 1}} << "kein Feld NOSUCH";
-    QTest::newRow("SQL as a field name") << "FM" << QVariantMap{{"FM_TYP\" = 1 OR \"FM_TYP", 1}} << "kein Feld FM_TYP\"";
-    QTest::newRow("SQL as a table name") << "FM\" WHERE 1 --" << QVariantMap{{"FM_TYP", 1}} << "gibt es in der Datenbank nicht";
-    QTest::newRow("no field at all") << "INDI" << QVariantMap{} << "kein Feld angegeben";
-    QTest::newRow("no key field") << "KONSTANT" << QVariantMap{{"NAME1", "Firma"}} << "kein Schlüsselfeld";
-    QTest::newRow("no number") << "FM" << QVariantMap{{"FM_TYP", "zwölf"}} << "FM_TYP";
-    QTest::newRow("too long a text") << "KV" << QVariantMap{{"NACHNAME", QString(41, 'x')}} << "länger als das Feld NACHNAME";
+    QTest::addColumn<bool>("findRefuses");  // else only the store refuses
+    QTest::newRow("unknown table") << "NOSUCH" << QVariantMap{{"ID", 1}} << "Die Tabelle NOSUCH gibt es" << true;
+    QTest::newRow("unknown field") << "FM" << QVariantMap{{"PJ_KNUEPF", 1}, {"NOSUCH", 1}} << "kein Feld NOSUCH" << true;
+    QTest::newRow("SQL as a field name") << "FM" << QVariantMap{{"FM_TYP\" = 1 OR \"FM_TYP", 1}} << "kein Feld FM_TYP\"" << true;
+    QTest::newRow("SQL as a table name") << "FM\" WHERE 1 --" << QVariantMap{{"FM_TYP", 1}} << "gibt es in der Datenbank nicht" << true;
+    QTest::newRow("no field at all") << "INDI" << QVariantMap{} << "kein Feld angegeben" << false;
+    QTest::newRow("no key field") << "KONSTANT" << QVariantMap{{"NAME1", "Firma"}} << "kein Schlüsselfeld" << true;
+    QTest::newRow("no number") << "FM" << QVariantMap{{"FM_TYP", "zwölf"}} << "FM_TYP" << true;
+    QTest::newRow("too long a text") << "KV" << QVariantMap{{"NACHNAME", QString(41, 'x')}} << "länger als das Feld NACHNAME" << true;
 }
 
 void TestRecordLookup::refusedNamesAndValues()
@@ -108,9 +116,14 @@ void TestRecordLookup::refusedNamesAndValues()
     QFETCH(QString, table);
     QFETCH(QVariantMap, match);
     QFETCH(QString, message);
+    QFETCH(bool, findRefuses);
     TestDb t;
     const int counters = count(t, "SELECT count(*) FROM main.NUMMER");
-    for (const RecordLookup& r : {t.db.findFirst(table, match), t.db.findOrStore(table, match)}) {
+    QCOMPARE(t.db.findFirst(table, match).ok(), !findRefuses);
+    QList<RecordLookup> refused{t.db.findOrStore(table, match)};
+    if (findRefuses)
+        refused << t.db.findFirst(table, match);
+    for (const RecordLookup& r : refused) {
         QVERIFY(!r.ok());
         QVERIFY2(r.message().contains(message), qPrintable(r.message()));
         QCOMPARE(r.key, 0);
