@@ -1,6 +1,7 @@
-// Records found by the values of some of their fields, found or stored in one step, and
-// several writes kept or dropped together.
+// Records found by the values of some of their fields (the first, all of them into a cursor,
+// or found or stored in one step), and several writes kept or dropped together.
 #include "database.h"
+#include "datasession.h"
 #include "values.h"
 
 namespace talvika {
@@ -62,20 +63,33 @@ bool prepareMatch(const QString& table, const QVariantMap& match, const QStringL
     return true;
 }
 
-// The first matching record's key into r.key (0 when none); false with r.error when the
-// query fails.
-bool firstMatch(SqliteConnection& conn, const Match& m, RecordLookup& r)
+// The matching records, first in physical order first, with the key and then the wanted fields.
+Statement matching(SqliteConnection& conn, const Match& m, bool firstOnly)
 {
     QStringList columns{quoteIdent(m.table->keyField)};
     for (const FieldDef* f : m.wanted)
         columns << quoteIdent(f->name);
     // Cached: a grid asks once per row.
     Statement st(conn,
-                 QStringLiteral("SELECT %1 FROM main.%2 WHERE %3 ORDER BY \"_RECNO\" LIMIT 1")
-                     .arg(columns.join(QStringLiteral(", ")), quoteIdent(m.table->name), m.where),
+                 QStringLiteral("SELECT %1 FROM main.%2 WHERE %3 ORDER BY \"_RECNO\"%4")
+                     .arg(columns.join(QStringLiteral(", ")), quoteIdent(m.table->name), m.where,
+                          firstOnly ? QStringLiteral(" LIMIT 1") : QString()),
                  true);
     for (int i = 0; i < m.fields.size(); ++i)
         st.bind(i + 1, toSql(*m.table->field(m.fields[i]), m.values[i]));
+    return st;
+}
+
+QString searchFailed(const Match& m, const Statement& st)
+{
+    return QStringLiteral("In der Tabelle %1 kann nicht gesucht werden: %2").arg(m.table->name, st.error());
+}
+
+// The first matching record's key into r.key (0 when none); false with r.error when the
+// query fails.
+bool firstMatch(SqliteConnection& conn, const Match& m, RecordLookup& r)
+{
+    Statement st = matching(conn, m, true);
     if (st.step()) {
         r.key = st.value(0).toLongLong();
         for (int i = 0; i < m.wanted.size(); ++i)
@@ -84,7 +98,7 @@ bool firstMatch(SqliteConnection& conn, const Match& m, RecordLookup& r)
     }
     if (st.error().isEmpty())
         return true;
-    r.error = QStringLiteral("In der Tabelle %1 kann nicht gesucht werden: %2").arg(m.table->name, st.error());
+    r.error = searchFailed(m, st);
     return false;
 }
 
@@ -134,6 +148,37 @@ RecordLookup Database::findOrStore(const QString& table, const QVariantMap& matc
         r.stored = false;
     }
     return r;
+}
+
+Cursor* DataSession::queryRecords(const QString& alias, const QString& table, const QVariantMap& match, const QStringList& fields)
+{
+    Match m;
+    QStringList wanted = fields;
+    if (const TableDef* t = tableDef(table); t && wanted.isEmpty())
+        for (const FieldDef& f : t->fields)
+            wanted << f.name;
+    if (!prepareMatch(table, match, wanted, m, m_error))
+        return nullptr;
+    Statement st = matching(m_db.connection(), m, false);
+    QList<QVariantList> rows;
+    while (st.step()) {
+        QVariantList r;
+        r.reserve(m.wanted.size());
+        for (int i = 0; i < m.wanted.size(); ++i)
+            r << fromSql(*m.wanted[i], st.value(i + 1));
+        rows << r;
+    }
+    if (!st.error().isEmpty()) {
+        m_error = searchFailed(m, st);
+        return nullptr;
+    }
+    QList<FieldDef> defs;
+    for (const FieldDef* f : m.wanted)
+        defs << *f;
+    auto* c = new MemoryCursor(this, alias, defs);
+    adopt(c);
+    c->setRows(rows);
+    return c;
 }
 
 QString Database::writeTogether(const std::function<QString()>& steps)

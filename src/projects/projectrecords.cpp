@@ -3,7 +3,6 @@
 #include "dialogs.h"
 #include "frmprojekte.h"
 #include "oapp.h"
-#include "sqlite.h"
 
 #include <QDate>
 
@@ -13,27 +12,16 @@ namespace {
 // The rows of a table that belong to a project, as stored, in field order.
 QList<QVariantList> storedRows(DataSession& s, const QString& table, const QString& linkField, qint64 key, QString* error)
 {
-    const TableDef* t = tableDef(table);
-    QString where = QStringLiteral("%1 = ?").arg(quoteIdent(linkField));
-    QVariantList params{key};
-    if (const TagDef* kombi = t->tag(QStringLiteral("KOMBI")); kombi && kombi->kind == TagKind::FmKombi) {
-        // FM has no index on the project key alone: its KOMBI key begins with it in ten digits.
-        const QString digits = QStringLiteral("%1").arg(key, 10, 10, QLatin1Char('0'));
-        where += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(quoteIdent(kombi->keyColumn()));
-        params << digits << QString(digits + QLatin1Char(':'));
-    }
-    // The stored table itself, so that its indexes (deletion mark first) serve the query.
-    Cursor* c = s.query(QStringLiteral("Ans_Kopie"),
-                        QStringLiteral("SELECT * FROM main.%1 WHERE \"_DELETED\" = 0 AND %2").arg(quoteIdent(table), where), params);
     QList<QVariantList> rows;
+    Cursor* c = s.queryRecords(QStringLiteral("Ans_Kopie"), table, {{linkField, key}});
     if (!c) {
         *error = s.lastError();
         return rows;
     }
     for (int pos = 0; pos < c->rowCount(); ++pos) {
         QVariantList r;
-        for (const auto& f : t->fields)
-            r << c->valueAt(pos, c->fieldIndex(f.name));
+        for (int f = 0; f < c->fields().size(); ++f)
+            r << c->valueAt(pos, f);
         rows << r;
     }
     s.close(QStringLiteral("Ans_Kopie"));

@@ -59,6 +59,24 @@ void TestRecordLookup::foundByEveryFieldOfTheMatch()
         QVERIFY(!r.stored);
     }
     QCOMPARE(count(t, "SELECT count(*) FROM main.FM"), 5);  // a find stores nothing
+
+    // All of them into a cursor of their own, in physical order.
+    DataSession s(t.db, CompareMode::Exact);
+    Cursor* all = s.queryRecords("Ans_Form", "FM", {{"PJ_KNUEPF", 7}}, {"RECNO", "fm_typ"});
+    QVERIFY2(all, qPrintable(s.lastError()));
+    QCOMPARE(all->fields().size(), 2);
+    QCOMPARE(all->fields()[1].name, QString("FM_TYP"));
+    QList<QList<int>> rows;
+    for (int pos = 0; pos < all->rowCount(); ++pos)
+        rows << QList<int>{all->valueAt(pos, 0).toInt(), all->valueAt(pos, 1).toInt()};
+    QCOMPARE(rows, (QList<QList<int>>{{5, 11}, {6, 12}, {9, 12}}));
+    Cursor* whole = s.queryRecords("Ans_Form", "FM", {{"PJ_KNUEPF", 9}, {"FM_TYP", 11}});
+    QVERIFY(whole && whole->rowCount() == 1);
+    QCOMPARE(whole->fields().size(), tableDef("FM")->fields.size());
+    QCOMPARE(whole->value("RECNO").toInt(), 8);
+    QVERIFY(!s.queryRecords("Ans_Form", "FM", {{"PJ_KNUEPF", 7}}, {"RECNO", "NOSUCH"}));
+    QVERIFY2(s.lastError().contains("kein Feld NOSUCH"), qPrintable(s.lastError()));
+    QVERIFY(!s.queryRecords("Ans_Form", "FM", {{"NOSUCH", 7}}));
 }
 
 void TestRecordLookup::storedOnceThenFound()
