@@ -9,9 +9,21 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 namespace talvika {
+
+// A record looked up by the values of some of its fields (a project's form record by project
+// and form number): its key (the table's key field), 0 when none matched or on failure.
+struct RecordLookup {
+    qint64 key = 0;
+    bool stored = false;  // stored new by this look-up
+    QVariantMap values;   // the fields asked for, as the record holds them (empty when none matched)
+    QString error;        // a refused name or value, a locked file, a failed store
+    bool ok() const { return error.isEmpty(); }
+    QString message() const { return error; }
+};
 
 class Database {
 public:
@@ -60,6 +72,22 @@ public:
     // The first of count consecutive keys, all taken in one write transaction (an import's
     // rows): unique across processes like newKey. 0 and lastError() on failure.
     int newKeys(const QString& alias, const QString& field, int count);
+
+    // The first unmarked record, in physical order, whose fields hold all the values of match
+    // (field name -> value, compared as the field stores it; none: the table's first unmarked
+    // record). Table and field names must be
+    // those of the schema; anything else, or a value the field cannot hold, is refused before
+    // any SQL is made. values gets the fields named in fields, typed.
+    RecordLookup findFirst(const QString& table, const QVariantMap& match, const QStringList& fields = {});
+    // As findFirst, and when none matches a new record with those values and the next key is
+    // stored at once, inside the same short write transaction: two workstations asking together
+    // wait for each other and end up with one record. Its other fields stay empty. The match
+    // needs a field and must leave out the key, which the key counter hands out.
+    RecordLookup findOrStore(const QString& table, const QVariantMap& match);
+    // Runs steps (keys drawn, rows appended) inside one short write transaction: what they
+    // store stays only when they return an empty text and the commit succeeds. The result is
+    // empty then, else the steps' own text or why the transaction failed.
+    QString writeTogether(const std::function<QString()>& steps);
 
     // Removes the marked rows of a table for good and renumbers the physical record numbers.
     bool pack(const QString& table);

@@ -41,6 +41,10 @@ public:
     // Runs a query with bound parameters into a cursor of its own (Ans_...). A query whose
     // select list holds only aggregates and no grouping gives no row when no row qualifies.
     Cursor* query(const QString& alias, const QString& sql, const QVariantList& params = {});
+    // The unmarked records of a table whose fields hold all the values of match, in physical
+    // order, into a cursor of its own (Ans_...) with the fields named (default: all of the
+    // table's). Names and values are checked as Database::findFirst checks them.
+    Cursor* queryRecords(const QString& alias, const QString& table, const QVariantMap& match, const QStringList& fields = {});
 
     Cursor* cursor(const QString& alias) const;
     bool isOpen(const QString& alias) const { return cursor(alias) != nullptr; }

@@ -78,8 +78,7 @@ void conmover::Execute()
     DataSession& s = m_host->session();
     const QString selected = s.selectedAlias();
     m_builtFor = currentProject();
-    if (!s.query(kAnsForm, QStringLiteral("SELECT ID, ID_FORM FROM main.INDI WHERE ID_PROJ = ? AND \"_DELETED\" = 0 ORDER BY \"_RECNO\""),
-                 {m_builtFor}))
+    if (!s.queryRecords(kAnsForm, kIndi, {{QStringLiteral("ID_PROJ"), m_builtFor}}, {QStringLiteral("ID"), QStringLiteral("ID_FORM")}))
         Dialogs::warning(m_host, QStringLiteral("Info"), s.lastError());
     AddForm();
     if (s.isOpen(selected))

@@ -201,9 +201,9 @@ QString frmProjekte::customerSurname(qint64 key) const
     auto it = m_surnames.constFind(key);
     if (it != m_surnames.constEnd())
         return *it;
-    Statement st(session().database().connection(), QStringLiteral("SELECT NACHNAME FROM main.KV WHERE RECNO = ? AND \"_DELETED\" = 0"), true);
-    st.bind(1, key);
-    const QString name = st.step() ? st.value(0).toString() : QString();
+    const QString name = session().database().findFirst(QStringLiteral("KV"), {{QStringLiteral("RECNO"), key}}, {QStringLiteral("NACHNAME")})
+                             .values.value(QStringLiteral("NACHNAME"))
+                             .toString();
     m_surnames.insert(key, name);
     return name;
 }

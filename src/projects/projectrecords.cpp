@@ -3,7 +3,6 @@
 #include "dialogs.h"
 #include "frmprojekte.h"
 #include "oapp.h"
-#include "sqlite.h"
 
 #include <QDate>
 
@@ -13,27 +12,16 @@ namespace {
 // The rows of a table that belong to a project, as stored, in field order.
 QList<QVariantList> storedRows(DataSession& s, const QString& table, const QString& linkField, qint64 key, QString* error)
 {
-    const TableDef* t = tableDef(table);
-    QString where = QStringLiteral("%1 = ?").arg(quoteIdent(linkField));
-    QVariantList params{key};
-    if (const TagDef* kombi = t->tag(QStringLiteral("KOMBI")); kombi && kombi->kind == TagKind::FmKombi) {
-        // FM has no index on the project key alone: its KOMBI key begins with it in ten digits.
-        const QString digits = QStringLiteral("%1").arg(key, 10, 10, QLatin1Char('0'));
-        where += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(quoteIdent(kombi->keyColumn()));
-        params << digits << QString(digits + QLatin1Char(':'));
-    }
-    // The stored table itself, so that its indexes (deletion mark first) serve the query.
-    Cursor* c = s.query(QStringLiteral("Ans_Kopie"),
-                        QStringLiteral("SELECT * FROM main.%1 WHERE \"_DELETED\" = 0 AND %2").arg(quoteIdent(table), where), params);
     QList<QVariantList> rows;
+    Cursor* c = s.queryRecords(QStringLiteral("Ans_Kopie"), table, {{linkField, key}});
     if (!c) {
         *error = s.lastError();
         return rows;
     }
     for (int pos = 0; pos < c->rowCount(); ++pos) {
         QVariantList r;
-        for (const auto& f : t->fields)
-            r << c->valueAt(pos, c->fieldIndex(f.name));
+        for (int f = 0; f < c->fields().size(); ++f)
+            r << c->valueAt(pos, f);
         rows << r;
     }
     s.close(QStringLiteral("Ans_Kopie"));
@@ -41,12 +29,12 @@ QList<QVariantList> storedRows(DataSession& s, const QString& table, const QStri
 }
 
 // A single installer is linked into a new project; a marked one still counts but is not linked.
-qint64 onlyInstaller(Database& db)
+qint64 onlyInstaller(DataSession& s)
 {
-    Statement st(db.connection(), QStringLiteral("SELECT count(*), max(CASE WHEN \"_DELETED\" = 0 THEN IN_KNUEPF END) FROM main.INST"));
-    if (!st.step() || st.value(0).toLongLong() != 1)
+    const Cursor* inst = s.cursor(QStringLiteral("INST"));
+    if (!inst || inst->recCount() != 1)
         return 0;
-    return st.value(1).toLongLong();
+    return s.database().findFirst(QStringLiteral("INST"), {}).key;
 }
 } // namespace
 
@@ -67,17 +55,17 @@ bool frmProjekte::NewProject(const QVariant& toRecord, int tnKdNr, bool forCusto
     }
     // Both keys in one durable step, before anything is appended.
     int pjKey = 0, fmKey = 0;
-    {
-        WriteTransaction keys(session().database().connection());
-        pjKey = keys.isActive() ? goApp->NeueNr(QStringLiteral("PJ"), QStringLiteral("RECNO")) : 0;
+    bool drawn = true;
+    const QString keysError = session().database().writeTogether([&]() -> QString {
+        pjKey = goApp->NeueNr(QStringLiteral("PJ"), QStringLiteral("RECNO"));
         fmKey = pjKey != 0 ? goApp->NeueNr(QStringLiteral("FM"), QStringLiteral("RECNO")) : 0;
-        if (fmKey == 0 || !keys.commit()) {
-            const QString error = fmKey == 0 && keys.error().isEmpty()
-                ? goApp->lastError()
-                : QStringLiteral("Es kann keine neue Nummer vergeben werden: %1").arg(keys.error());
-            Dialogs::warning(this, QStringLiteral("Info"), error);
-            return false;
-        }
+        drawn = fmKey != 0;
+        return drawn ? QString() : goApp->lastError();
+    });
+    if (!drawn || !keysError.isEmpty()) {
+        Dialogs::warning(this, QStringLiteral("Info"),
+                         drawn ? QStringLiteral("Es kann keine neue Nummer vergeben werden: %1").arg(keysError) : keysError);
+        return false;
     }
     if (!appendRecord(values, pjKey)) {
         if (p->rowHasChanges() && p->recno() < 0)
@@ -89,7 +77,7 @@ bool frmProjekte::NewProject(const QVariant& toRecord, int tnKdNr, bool forCusto
     followCurrent();
     Cursor* fm = session().cursor(QStringLiteral("FM"));
     QVariantMap main{{QStringLiteral("RECNO"), fmKey}, {QStringLiteral("FM_TYP"), 1}, {QStringLiteral("PJ_KNUEPF"), key}};
-    if (const qint64 inst = onlyInstaller(session().database()))
+    if (const qint64 inst = onlyInstaller(session()))
         main.insert(QStringLiteral("IN_KNUEPF"), inst);
     if (!fm->appendBlank() || !fm->replaceAll(main)) {
         // A project without its main form record is no project: take both back.
@@ -145,57 +133,54 @@ bool frmProjekte::copyProject()
         // without reading every project's key again.
         const Cursor::OwnWrites own(*p);
         // All or nothing: keys, project, forms and items in one transaction.
-        WriteTransaction tx(db.connection());
-        auto fail = [&error](const QString& e) {
-            if (error.isEmpty())
-                error = e;
-        };
-        if (!tx.isActive())
-            fail(tx.error());
-        const TableDef* pjDef = tableDef(QStringLiteral("PJ"));
-        const TableDef* fmDef = tableDef(QStringLiteral("FM"));
-        const TableDef* wtDef = tableDef(QStringLiteral("KVWERT"));
-        copyKey = error.isEmpty() ? goApp->NeueNr(QStringLiteral("PJ"), QStringLiteral("RECNO")) : 0;
-        if (error.isEmpty() && copyKey == 0)
-            fail(goApp->lastError());
-        auto appendAll = [&](const TableDef* t, QList<QVariantList> rows, const QString& keyField, const QString& linkField,
-                             const std::function<void(QVariantList&)>& adjust) {
-            if (!error.isEmpty() || rows.isEmpty())
-                return;
-            const int k = keyField.isEmpty() ? -1 : t->fieldIndex(keyField);
-            const int link = linkField.isEmpty() ? -1 : t->fieldIndex(linkField);
-            // One block of keys for all rows of the table.
-            int newKey = k >= 0 ? db.newKeys(t->name, keyField, int(rows.size())) : 0;
-            if (k >= 0 && newKey == 0)
-                return fail(db.lastError());
-            for (QVariantList& r : rows) {
-                if (k >= 0)
-                    r[k] = newKey++;
-                if (link >= 0)
-                    r[link] = copyKey;
-                if (adjust)
-                    adjust(r);
-            }
-            BulkAppender a(db, *t);
-            for (const QVariantList& r : rows) {
-                QStringList fieldErrors;
-                if (!a.isValid() || !a.append(r, false, &fieldErrors) || !fieldErrors.isEmpty())
-                    return fail(fieldErrors.isEmpty() ? a.error() : fieldErrors.join(QLatin1Char('\n')));
-            }
-            if (!a.commit())
-                fail(a.error());
-        };
-        appendAll(pjDef, project, QString(), QString(), [pjDef, copyKey](QVariantList& r) {
-            r[pjDef->fieldIndex(QStringLiteral("RECNO"))] = copyKey;
-            r[pjDef->fieldIndex(QStringLiteral("ANGELEGT"))] = QDate::currentDate();
-            r[pjDef->fieldIndex(QStringLiteral("ERLEDIGT"))] = false;
+        const QString stored = db.writeTogether([&]() -> QString {
+            auto fail = [&error](const QString& e) {
+                if (error.isEmpty())
+                    error = e;
+            };
+            const TableDef* pjDef = tableDef(QStringLiteral("PJ"));
+            const TableDef* fmDef = tableDef(QStringLiteral("FM"));
+            const TableDef* wtDef = tableDef(QStringLiteral("KVWERT"));
+            copyKey = goApp->NeueNr(QStringLiteral("PJ"), QStringLiteral("RECNO"));
+            if (copyKey == 0)
+                fail(goApp->lastError());
+            auto appendAll = [&](const TableDef* t, QList<QVariantList> rows, const QString& keyField, const QString& linkField,
+                                 const std::function<void(QVariantList&)>& adjust) {
+                if (!error.isEmpty() || rows.isEmpty())
+                    return;
+                const int k = keyField.isEmpty() ? -1 : t->fieldIndex(keyField);
+                const int link = linkField.isEmpty() ? -1 : t->fieldIndex(linkField);
+                // One block of keys for all rows of the table.
+                int newKey = k >= 0 ? db.newKeys(t->name, keyField, int(rows.size())) : 0;
+                if (k >= 0 && newKey == 0)
+                    return fail(db.lastError());
+                for (QVariantList& r : rows) {
+                    if (k >= 0)
+                        r[k] = newKey++;
+                    if (link >= 0)
+                        r[link] = copyKey;
+                    if (adjust)
+                        adjust(r);
+                }
+                BulkAppender a(db, *t);
+                for (const QVariantList& r : rows) {
+                    QStringList fieldErrors;
+                    if (!a.isValid() || !a.append(r, false, &fieldErrors) || !fieldErrors.isEmpty())
+                        return fail(fieldErrors.isEmpty() ? a.error() : fieldErrors.join(QLatin1Char('\n')));
+                }
+                if (!a.commit())
+                    fail(a.error());
+            };
+            appendAll(pjDef, project, QString(), QString(), [pjDef, copyKey](QVariantList& r) {
+                r[pjDef->fieldIndex(QStringLiteral("RECNO"))] = copyKey;
+                r[pjDef->fieldIndex(QStringLiteral("ANGELEGT"))] = QDate::currentDate();
+                r[pjDef->fieldIndex(QStringLiteral("ERLEDIGT"))] = false;
         });
         appendAll(fmDef, forms, QStringLiteral("RECNO"), QStringLiteral("PJ_KNUEPF"), {});
         appendAll(wtDef, costs, QStringLiteral("WT_RECNO"), QStringLiteral("PJ_KNUEPF"), {});
-        if (error.isEmpty() && !tx.commit())
-            fail(tx.error());
-        if (!error.isEmpty())
-            tx.rollback();
+        return error;
+        });
+        error = stored;
     }
     if (!error.isEmpty()) {
         Dialogs::warning(this, QStringLiteral("Info"), QStringLiteral("Das Projekt wurde nicht kopiert.\n") + error);

@@ -9,7 +9,6 @@
 #include "oapp.h"
 #include "oprint.h"
 #include "schema.h"
-#include "sqlite.h"
 
 #include <QMouseEvent>
 #include <QSet>
@@ -24,25 +23,6 @@ qint64 currentProject(DataSession& s)
 {
     Cursor* pj = s.cursor(QStringLiteral("PJ"));
     return pj && !pj->eof() ? pj->value(QStringLiteral("RECNO")).toLongLong() : 0;
-}
-
-// The first stored record matching all values; 0 when none.
-qint64 firstStored(SqliteConnection& db, const QString& table, const QString& keyField, const QVariantMap& match, QString* error)
-{
-    QStringList where;
-    for (auto it = match.cbegin(); it != match.cend(); ++it)
-        where << QStringLiteral("%1 = ?").arg(quoteIdent(it.key()));
-    where << QStringLiteral("\"_DELETED\" = 0");
-    Statement st(db, QStringLiteral("SELECT %1 FROM main.%2 WHERE %3 ORDER BY \"_RECNO\" LIMIT 1")
-                         .arg(quoteIdent(keyField), quoteIdent(table), where.join(QStringLiteral(" AND "))));
-    int i = 1;
-    for (const QVariant& v : match)
-        st.bind(i++, v);
-    if (st.step())
-        return st.value(0).toLongLong();
-    if (!st.error().isEmpty())
-        *error = st.error();
-    return 0;
 }
 
 // Ends a run the caller's requests left open (its last sheet gone meanwhile, its last dialog
@@ -166,44 +146,14 @@ QString sheetTitle(int n)
 
 qint64 findOrStore(DataSession& s, const QString& table, const QString& keyField, const QVariantMap& match, QString* error)
 {
-    error->clear();
-    Database& db = s.database();
-    // One short transaction: a second workstation waits here and then finds this row.
-    WriteTransaction tx(db.connection());
-    if (!tx.isActive()) {
-        *error = tx.error();
-        return 0;
-    }
-    qint64 key = firstStored(db.connection(), table, keyField, match, error);
-    if (key != 0 || !error->isEmpty()) {
-        tx.rollback();
-        return key;
-    }
-    key = goApp->NeueNr(table, keyField);
-    if (key == 0) {
-        *error = goApp->lastError();
-        tx.rollback();
-        return 0;
-    }
-    QStringList fields{keyField};
-    QVariantList values{key};
-    for (auto it = match.cbegin(); it != match.cend(); ++it) {
-        fields << it.key();
-        values << it.value();
-    }
     const TableDef* def = tableDef(table);
-    BulkAppender a(db, *def, fields);
-    QStringList notes;
-    if (!a.isValid() || !a.append(values, false, &notes) || !notes.isEmpty() || !a.commit()) {
-        *error = notes.isEmpty() ? a.error() : notes.join(QLatin1Char('\n'));
-        tx.rollback();
+    if (def && def->keyField != keyField.toUpper()) {
+        *error = QStringLiteral("Der Schlüssel der Tabelle %1 ist %2, nicht %3.").arg(def->name, def->keyField, keyField);
         return 0;
     }
-    if (!tx.commit()) {
-        *error = tx.error();
-        return 0;
-    }
-    return key;
+    const RecordLookup r = s.database().findOrStore(table, match);
+    *error = r.message();
+    return r.key;
 }
 
 bool fmOn(DataSession& s, qint64 project, int fmType)
@@ -336,8 +286,10 @@ void printFormSet(frmmain* form)
     for (Standard& f : standards) {
         if (!fm->value(QString::fromLatin1(f.flag)).toBool())
             continue;
-        f.id = firstStored(s.database().connection(), kIndi, QStringLiteral("ID"),
-                           {{QStringLiteral("ID_PROJ"), project}, {QStringLiteral("ID_FORM"), f.idForm}}, &error);
+        const RecordLookup found = s.database().findFirst(kIndi, {{QStringLiteral("ID_PROJ"), project}, {QStringLiteral("ID_FORM"), f.idForm}});
+        f.id = found.key;
+        if (!found.ok())
+            error = found.message();
         if (f.id == 0)
             skipped << QStringLiteral("„%1“").arg(QString::fromUtf8(f.caption));
     }
