@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QValidator>
@@ -257,9 +258,48 @@ void lbl::Refresh()
 
 void lbl::showValue(const QVariant& v) { setText(shownText(v)); }
 
+namespace {
+// The text and edit boxes whose text changed since it last matched their value.
+QSet<QWidget*>& changedBoxes()
+{
+    static QSet<QWidget*> boxes;
+    return boxes;
+}
+} // namespace
+
+bool anyBoxEdited(const QObject* root)
+{
+    auto under = [root](const QObject* o) {
+        for (; o; o = o->parent())
+            if (o == root)
+                return true;
+        return false;
+    };
+    bool any = false;
+    QSet<QWidget*>& boxes = changedBoxes();
+    for (auto it = boxes.begin(); it != boxes.end();) {
+        if (!under(*it)) {
+            ++it;
+            continue;
+        }
+        auto* t = qobject_cast<txt*>(*it);
+        auto* e = t ? nullptr : qobject_cast<edt*>(*it);
+        if ((t && t->hasEdit()) || (e && e->hasEdit())) {
+            any = true;
+            ++it;
+            continue;
+        }
+        if (t)
+            t->Valid();  // back to its value: a refusal is over
+        it = boxes.erase(it);
+    }
+    return any;
+}
+
 txt::txt(const QString& name, QWidget* parent) : QLineEdit(parent)
 {
     setObjectName(name);
+    connect(this, &QLineEdit::textChanged, this, [this] { changedBoxes().insert(this); });
     // A box that loses the focus because its page is turned away is checked by the page frame.
     connect(this, &QLineEdit::editingFinished, this, [this] {
         if (isVisible())
@@ -498,10 +538,24 @@ void txt::focusOutEvent(QFocusEvent* e)
     }
 }
 
+txt::~txt()
+{
+    disconnect(this, &QLineEdit::textChanged, this, nullptr);
+    changedBoxes().remove(this);
+}
+
 edt::edt(const QString& name, QWidget* parent) : QPlainTextEdit(parent)
 {
     setObjectName(name);
     setTabChangesFocus(true);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { changedBoxes().insert(this); });
+}
+
+edt::~edt()
+{
+    // The document goes after this, and may say its text changed on the way.
+    disconnect(this, &QPlainTextEdit::textChanged, this, nullptr);
+    changedBoxes().remove(this);
 }
 
 void edt::showValue(const QVariant& v)

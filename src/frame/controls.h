@@ -93,6 +93,7 @@ class txt : public QLineEdit, public Bound {
     Q_OBJECT
 public:
     explicit txt(const QString& name, QWidget* parent = nullptr);
+    ~txt() override;
     QWidget* widget() override { return this; }
     void Refresh() override;
     // Writes what is typed into the source (also done when the box is left). A refused value
@@ -100,6 +101,7 @@ public:
     // brings back the stored value.
     bool Valid();
     bool refused() const;
+    bool hasEdit() const { return text() != m_shown; }
     // A number mask as layouts write it: "9" a digit, "." the decimal sign ("9999.99": up to
     // four integer digits and two decimals). The box shows its value the way the mask edits
     // it ("1234,50"), takes a decimal comma and thousands points as the German number reader
@@ -130,8 +132,10 @@ class edt : public QPlainTextEdit, public Bound {
     Q_OBJECT
 public:
     explicit edt(const QString& name, QWidget* parent = nullptr);
+    ~edt() override;
     QWidget* widget() override { return this; }
     bool Valid();
+    bool hasEdit() const { return toPlainText() != m_shown; }
 
 protected:
     void showValue(const QVariant& v) override;
@@ -140,6 +144,11 @@ protected:
 private:
     QString m_shown;
 };
+
+// Whether a text or edit box below root holds typed text that is not stored yet. Only boxes
+// whose text changed since they last showed or stored their value are looked at, so that a
+// store need not search a window of hundreds of controls.
+bool anyBoxEdited(const QObject* root);
 
 // The background of display-only values on screen (black text on it: contrast above 4.5:1).
 QColor readOnlyBackground();

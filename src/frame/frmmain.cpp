@@ -380,6 +380,8 @@ void frmmain::contextMenuEvent(QContextMenuEvent* e)
 
 bool frmmain::flushEdits()
 {
+    if (!anyBoxEdited(this))
+        return true;
     bool ok = true;
     for (txt* t : findChildren<txt*>())
         ok = t->Valid() && ok;

@@ -32,13 +32,12 @@ CursorModel::CursorModel(grd* grid, Cursor* cursor) : QAbstractTableModel(grid),
     connect(cursor, &Cursor::rowInserted, this, [this] { rowChanged(true); });
     connect(cursor, &Cursor::rowAboutToBeRemoved, this, [this](int at) { rowChanging(false, at); });
     connect(cursor, &Cursor::rowRemoved, this, [this] { rowChanged(false); });
-    connect(cursor, &Cursor::rowAboutToBeMoved, this, [this](int from, int to) {
-        m_wasSyncing = std::exchange(m_grid->m_syncing, true);
-        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
-    });
+    // A row moved to its place changes what the rows between show, not how many there are or
+    // how high: the views repaint those rows, without laying out every row's header section
+    // again; the cursor's move that follows puts the mark on the record.
+    connect(cursor, &Cursor::rowAboutToBeMoved, this, [this](int from, int to) { m_moved = {std::min(from, to), std::max(from, to)}; });
     connect(cursor, &Cursor::rowMoved, this, [this] {
-        endMoveRows();
-        m_grid->m_syncing = m_wasSyncing;
+        Q_EMIT dataChanged(index(m_moved.first, 0), index(m_moved.second, columnCount() - 1));
     });
     connect(cursor, &Cursor::valueChanged, this, [this] {
         if (m_cursor && !m_cursor->eof())

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <functional>
+#include <utility>
 
 class QMouseEvent;
 
@@ -35,6 +36,7 @@ private:
     void rowChanged(bool inserted);
     grd* m_grid;
     bool m_wasSyncing = false;
+    std::pair<int, int> m_moved;  // the rows a move changes
     QPointer<Cursor> m_cursor;
 };
 
