@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -67,20 +68,58 @@ QString printedAs(const QVariant& v)
     return s.contains(QLatin1Char('-')) ? QString() : s;
 }
 
+// A printed text breaks between words and after hyphens and slashes.
+const QRegularExpression& breaks()
+{
+    static const QRegularExpression at(QStringLiteral("[\\s/-]+"));
+    return at;
+}
+
+// A value for the kth member that no other member's value begins like: "Qab" and the field's number.
+QString valueFor(int k, const QString& field)
+{
+    static const QRegularExpression number(QStringLiteral("\\d+$"));
+    return QStringLiteral("Q%1%2").arg(QChar(u'a' + k / 26 % 26)).arg(QChar(u'a' + k % 26)) + number.match(field).captured();
+}
+
+// Whether the rest of a wrapped value stands on the next lines.
+bool wrapsOn(const QStringList& lines, int from, const QString& rest)
+{
+    for (int i = from; i < std::min<int>(from + 4, lines.size()); ++i)
+        for (qsizetype n = rest.size(); n >= 1; --n)
+            if (lines[i].contains(rest.left(n)) && (n == rest.size() || wrapsOn(lines, i + 1, rest.mid(n).trimmed())))
+                return true;
+    return false;
+}
+
+// Whether a page shows a value: whole, its beginning ended with the mark "…" where its box is too
+// small, or wrapped over the next lines from a beginning of three characters or more.
+bool shownOn(const QString& page, const QString& value)
+{
+    if (page.contains(value))
+        return true;
+    const QStringList lines = page.split(QLatin1Char('\n'));
+    for (qsizetype n = value.size() - 1; n >= 3; --n)
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(value.left(n) + QStringLiteral("…")) || (lines[i].contains(value.left(n)) && wrapsOn(lines, i + 1, value.mid(n).trimmed())))
+                return true;
+    return false;
+}
+
 // What one printout should show on which page, and which texts of the sample it must not show.
 struct Expected {
     QList<QPair<int, QString>> onPage;
     int ticks = 0;
 };
 
-// Fills every slot and project field the layout binds with a value that names it, ticks every
-// box, sets each combo to its last item and each option group to its last button.
+// Fills every slot and project field the layout binds with a value of its own, ticks every box,
+// sets each combo to its last item and each option group to its last button.
 Expected fill(const Layout& l, Sample& p)
 {
     Expected e;
-    QHash<QString, int> binders;
-    for (const Member& m : l.members)
-        ++binders[m.binding];
+    QHash<QString, int> first;  // a field bound twice holds one value
+    for (int k = int(l.members.size()) - 1; k >= 0; --k)
+        first.insert(l.members[k].binding, k);
     for (const Member& m : l.members) {
         if (!m.isBound())
             continue;
@@ -120,7 +159,7 @@ Expected fill(const Layout& l, Sample& p)
         } else if (f->type == FieldType::Numeric || f->type == FieldType::Integer) {
             c->replace(field, 7);  // the printed form of a number is the painter's own check
         } else {
-            const QString value = f->width > 0 ? field.left(f->width) : field;
+            const QString value = valueFor(first.value(m.binding), field).left(f->width > 0 ? f->width : 30);
             c->replace(field, value);
             e.onPage << qMakePair(m.at.page, value);
         }
@@ -338,21 +377,20 @@ void TestLayoutChecks::printoutShowsEveryValue()
     // Each value on its member's page, so nothing slips onto another.
     for (const auto& [page, value] : e.onPage)
         if (!value.isEmpty())
-            QVERIFY2(pdfShows(pages.value(page), value), qPrintable(QStringLiteral("„%1“ fehlt auf Seite %2").arg(value).arg(page)));
+            QVERIFY2(shownOn(pages.value(page), value), qPrintable(QStringLiteral("„%1“ fehlt auf Seite %2").arg(value).arg(page)));
     // A field bound twice prints twice.
     QHash<QString, int> binders;
     for (const Member& m : l.members)
         ++binders[m.binding];
     for (const Member& m : l.members)
         if (m.boundTwice && (m.kind == MemberKind::Txtlbl || m.kind == MemberKind::Txt) && m.bindingTable() == l.record.table)
-            QVERIFY2(all.count(m.bindingField()) >= binders.value(m.binding), qPrintable(m.binding));
-    // Each fixed text on its own page: every word of it, as a text that wraps breaks between words
-    // and after hyphens and slashes.
+            QVERIFY2(all.count(p.s.cursor(m.bindingTable())->value(m.bindingField()).toString().trimmed()) >= binders.value(m.binding),
+                     qPrintable(m.binding));
+    // Each fixed text on its own page, every word of it.
     for (const Member& m : l.members) {
         if (m.kind != MemberKind::Lbl || m.rotation != 0)
             continue;
-        static const QRegularExpression breaks(QStringLiteral("[\\s/-]+"));
-        for (const QString& word : labelText(m, l).normalized(QString::NormalizationForm_KC).split(breaks, Qt::SkipEmptyParts))
+        for (const QString& word : labelText(m, l).normalized(QString::NormalizationForm_KC).split(breaks(), Qt::SkipEmptyParts))
             QVERIFY2(word.size() < 3 || pages.value(m.at.page).contains(word),
                      qPrintable(QStringLiteral("„%1“ von %2 fehlt auf Seite %3").arg(word, m.name).arg(m.at.page)));
     }
