@@ -248,21 +248,18 @@ void TestLayoutChecks::everyTableRowNamesALayout()
         if (!names.contains(QLatin1String(layout)) && !unknown.contains(QLatin1String(layout)))
             unknown << QLatin1String(layout);
     };
-    for (std::span<const FormSlot> table : kFormSlotTables)
-        for (const FormSlot& r : table)
+    const auto lookAll = [&](auto table) {
+        for (const auto& r : table)
             look(r.layout);
-    for (const FormLabel& r : kFormLabels)
-        look(r.layout);
-    for (const FormDrawing& r : kFormDrawings)
-        look(r.layout);
-    for (const FormPicker& r : kFormPickers)
-        look(r.layout);
-    for (const FormWindowRow& r : kFormWindows)
-        look(r.layout);
-    for (const FormRow& r : kForms)
-        look(r.layout);
-    for (const OursLabel& r : kOursLabels)
-        look(r.layout);
+    };
+    for (std::span<const FormSlot> table : kFormSlotTables)
+        lookAll(table);
+    lookAll(std::span(kFormLabels));
+    lookAll(std::span(kFormDrawings));
+    lookAll(std::span(kFormPickers));
+    lookAll(std::span(kFormWindows));
+    lookAll(std::span(kForms));
+    lookAll(std::span(kOursLabels));
     QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QLatin1Char(' '))));
 }
 
