@@ -1,70 +1,22 @@
-// The eight data sheets: each binds exactly its slots with the listed kinds and captions,
-// shows its frames, labels, formula indices, pictures and rules, uses only its slot
-// ranges, prints what was typed, and sheet 1 mirrors six boxes into text fields.
-#include "slots_datasheets.h"
+// The eight data sheets: each edits its own FM record under its title, uses only its slot
+// ranges, records which caption each open cell completes, and sheet 1 mirrors six boxes into
+// text fields. What each binds, shows and prints is held by tst_layoutchecks, as for every layout.
 #include "testapp.h"
 
 #include "engine.h"
 #include "formwindow.h"
 #include "frmmain.h"
-#include "painter.h"
 #include "validator.h"
 
 #include <QImage>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
-#include <map>
 
 using namespace talvika;
 
 namespace {
 
 const Layout* sheet(int n) { return layoutByName(QStringLiteral("conprojekte_datenblatt_%1").arg(n)); }
-
-QString kindOfMember(MemberKind k)
-{
-    switch (k) {
-    case MemberKind::Chklbl: return QStringLiteral("check");
-    case MemberKind::Chkmitstring: return QStringLiteral("mirror");
-    case MemberKind::Txtlbl: return QStringLiteral("text");
-    case MemberKind::Txt: return QStringLiteral("cell");
-    default: return kindName(k);
-    }
-}
-
-// slot -> "kind|caption|mirror", one line per slot, sorted: a readable difference on failure.
-QStringList boundOf(const Layout& l)
-{
-    QStringList out;
-    for (const Member& m : l.members)
-        if (m.isBound())
-            out << m.bindingField() + QLatin1Char('|') + kindOfMember(m.kind) + QLatin1Char('|') + m.caption +
-                       QLatin1Char('|') + m.mirrorField.section(QLatin1Char('.'), 1);
-    out.sort();
-    return out;
-}
-
-QStringList expectedBound(int n)
-{
-    QStringList out;
-    for (const SheetSlot& s : kSheetSlots)
-        if (s.sheet == n)
-            out << QString::fromUtf8(s.slot) + QLatin1Char('|') + QString::fromUtf8(s.kind) + QLatin1Char('|') +
-                       QString::fromUtf8(s.caption) + QLatin1Char('|') + QString::fromUtf8(s.mirror);
-    out.sort();
-    return out;
-}
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return QStringLiteral("<pdftotext did not finish>");
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // The project's sheet record n, current in FM, with the given values.
 struct SheetRecord : talvika::test::TestApp {
@@ -109,30 +61,24 @@ const Member* byBinding(const Layout& l, const QString& field)
 class TestDatasheets : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void eachSheetBindsExactlyItsSlots_data();
-    void eachSheetBindsExactlyItsSlots();
-    void eachSheetShowsItsTextsPicturesAndRules_data() { eachSheetBindsExactlyItsSlots_data(); }
-    void eachSheetShowsItsTextsPicturesAndRules();
+    void eachSheetEditsItsOwnRecordUnderItsTitle_data();
+    void eachSheetEditsItsOwnRecordUnderItsTitle();
     void slotsStayInsideEachSheetsFamilies_data();
     void slotsStayInsideEachSheetsFamilies();
     void openCaptionsAndPairingsAreRecorded();
     void theFormulaPicturesLoad();
-    void aPrintedSheetShowsWhatWasTyped_data() { eachSheetBindsExactlyItsSlots_data(); }
-    void aPrintedSheetShowsWhatWasTyped();
-    void theWindowShowsTheTitleAndEveryInputIsEditable_data() { eachSheetBindsExactlyItsSlots_data(); }
-    void theWindowShowsTheTitleAndEveryInputIsEditable();
     void sheetOneMirrorsItsInverterBoxes();
     void cellsTakeNoMoreThanTheirSlotHolds();
 };
 
-void TestDatasheets::eachSheetBindsExactlyItsSlots_data()
+void TestDatasheets::eachSheetEditsItsOwnRecordUnderItsTitle_data()
 {
     QTest::addColumn<int>("n");
     for (int n = 1; n <= 8; ++n)
         QTest::addRow("sheet %d", n) << n;
 }
 
-void TestDatasheets::eachSheetBindsExactlyItsSlots()
+void TestDatasheets::eachSheetEditsItsOwnRecordUnderItsTitle()
 {
     QFETCH(int, n);
     const Layout* l = sheet(n);
@@ -143,69 +89,17 @@ void TestDatasheets::eachSheetBindsExactlyItsSlots()
                                    "Anschluß von Motoren (Aufzüge, Pumpen etc.)", "Röntgengeräte",
                                    "Anschluß von Schweißgeräten", "Anschluß von Transformatoren"};
     QCOMPARE(l->header, QString::fromUtf8(titles[n - 1]));
+    QCOMPARE(l->member(QStringLiteral("LblTitel"))->caption, l->header);  // the printed title, the window's header text
     QCOMPARE(l->record.table, QStringLiteral("FM"));
     QCOMPARE(l->record.fmType, 10 + n);
     QCOMPARE(l->catalogue, 0);
     QCOMPARE(l->formName, QStringLiteral("frmProjekteDatenblatt%1").arg(n));
     QVERIFY(validateLayout(*l).isEmpty());
-    const QStringList actual = boundOf(*l), expected = expectedBound(n);
-    for (const QString& e : expected)
-        QVERIFY2(actual.contains(e), qPrintable(QStringLiteral("missing or different: ") + e));
-    for (const QString& a : actual)
-        QVERIFY2(expected.contains(a), qPrintable(QStringLiteral("not on the sheet: ") + a));
-    QCOMPARE(actual.size(), expected.size());
-    // Nothing display only, no lists, groups, masks, pickers or buttons; only the sheet's own record.
+    // No lists, masks or pickers; only the sheet's own record.
     for (const Member& m : l->members) {
-        QVERIFY2(!m.edStatus && m.group == 0 && m.values.isEmpty() && m.inputMask.isEmpty() &&
-                     m.picker == PickerRole::None && m.kind != MemberKind::Cmd && m.kind != MemberKind::Opg &&
-                     m.kind != MemberKind::Cbolbl && m.kind != MemberKind::Cbo && m.kind != MemberKind::Edt,
-                 qPrintable(m.name));
+        QVERIFY2(m.values.isEmpty() && m.inputMask.isEmpty() && m.picker == PickerRole::None, qPrintable(m.name));
         QVERIFY2(!m.isBound() || m.bindingTable() == QLatin1String("FM"), qPrintable(m.name));
     }
-}
-
-void TestDatasheets::eachSheetShowsItsTextsPicturesAndRules()
-{
-    QFETCH(int, n);
-    const Layout* l = sheet(n);
-    QVERIFY(l);
-    QStringList frames, labels, pictures, wantFrames, wantLabels, wantPictures;
-    int lines = 0, wantLines = 0;
-    for (const Member& m : l->members) {
-        if (m.name == QLatin1String("LblTitel")) {  // the printed title, the window's header text
-            QCOMPARE(m.caption, l->header);
-            continue;
-        }
-        if (m.kind == MemberKind::Shp)
-            frames << m.labelCaption;
-        else if (m.kind == MemberKind::Lbl)
-            labels << m.caption;
-        else if (m.kind == MemberKind::Img)
-            pictures << m.picture;
-        else if (m.kind == MemberKind::Line)
-            ++lines;
-        else
-            QVERIFY2(m.isBound(), qPrintable(m.name + QStringLiteral(" is of an unexpected kind")));
-    }
-    for (const SheetStatic& s : kSheetStatics) {
-        if (s.sheet != n)
-            continue;
-        const QString kind = QString::fromUtf8(s.kind), text = QString::fromUtf8(s.text);
-        if (kind == QLatin1String("frame"))
-            wantFrames << text;
-        else if (kind == QLatin1String("label") || kind == QLatin1String("index"))
-            wantLabels << text;
-        else if (kind == QLatin1String("picture"))
-            wantPictures << text;
-        else
-            wantLines += text.toInt();
-    }
-    for (QStringList* list : {&frames, &labels, &pictures, &wantFrames, &wantLabels, &wantPictures})
-        list->sort();
-    QCOMPARE(frames, wantFrames);
-    QCOMPARE(labels, wantLabels);
-    QCOMPARE(pictures, wantPictures);
-    QCOMPARE(lines, wantLines);
 }
 
 void TestDatasheets::slotsStayInsideEachSheetsFamilies_data()
@@ -276,86 +170,6 @@ void TestDatasheets::theFormulaPicturesLoad()
                 ink += qAlpha(image.pixel(x, y)) > 128;
         QVERIFY2(ink > 10, name);
     }
-}
-
-void TestDatasheets::aPrintedSheetShowsWhatWasTyped()
-{
-    QFETCH(int, n);
-    const Layout& l = *sheet(n);
-    QVariantMap values;
-    QStringList typed;
-    int ticks = 0;
-    for (const Member& m : l.members) {
-        if (!m.isBound())
-            continue;
-        if (m.isCheck()) {
-            values.insert(m.bindingField(), true);
-            if (!m.mirrorField.isEmpty())
-                values.insert(m.mirrorField.section(QLatin1Char('.'), 1), QStringLiteral(".T."));
-            ++ticks;
-        } else {
-            const QString v = QStringLiteral("%1-%2").arg(n).arg(m.bindingField().right(6));
-            values.insert(m.bindingField(), v);
-            typed << v;
-        }
-    }
-    SheetRecord r(n, values);
-    QTemporaryDir out;
-    const QString pdf = out.filePath(QStringLiteral("DATENBLATT_%1.pdf").arg(n));
-    const PaintResult printed = writeLayoutPdf(l, r.s, pdf);
-    QVERIFY2(printed.ok, qPrintable(printed.message()));
-    QCOMPARE(printed.pages, 1);
-    const QString text = pdfText(pdf);
-    for (const QString& v : typed)
-        QVERIFY2(text.contains(v), qPrintable(v));
-    QVERIFY(!text.contains(QStringLiteral("FREMD")));  // another project's sheet
-    QCOMPARE(text.count(QStringLiteral("✔")), ticks);
-    // Titles of the frames in full, the sheet's title, and captions as written.
-    const QString flat = QString(text).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
-    QVERIFY(flat.contains(l.header));
-    for (const Member& m : l.members)
-        if (!m.labelCaption.isEmpty())
-            QVERIFY2(flat.contains(m.labelCaption), qPrintable(m.labelCaption));
-    static const std::map<int, QStringList> slips = {
-        {1, {"Asychrongenerator", "für Einzelanalage", "\"Stall\"", "\"Pitsch\""}},
-        {2, {"Solarabsorger", "Grundwassser", "Einfamlienhaus", "Wärempumpe:"}},
-        {3, {"Sonsitge"}},
-        {5, {"4. Technische Daten des Motors:", "5. Technische Daten des Motors:"}},
-    };
-    if (slips.count(n))
-        for (const QString& s : slips.at(n))
-            QVERIFY2(flat.contains(s), qPrintable(s));
-}
-
-void TestDatasheets::theWindowShowsTheTitleAndEveryInputIsEditable()
-{
-    QFETCH(int, n);
-    const Layout& l = *sheet(n);
-    SheetRecord r(n, {{"FM_FELD01", "Wert"}});
-    FormWindowInfo info;
-    info.text = l.header;
-    info.formName = l.formName;
-    info.memberName = l.name;
-    info.layoutName = l.name;
-    info.noResize = l.noResize;
-    FormWindow w(info, &r.s, info.text);
-    w.Refresh();
-    QCOMPARE(w.lblHeader->text(), l.header);
-    QVERIFY(w.layoutView);
-    for (const Member& m : l.members) {
-        if (!m.isBound())
-            continue;
-        QWidget* c = w.layoutView->control(m.name);
-        QVERIFY2(c, qPrintable(m.name));
-        QWidget* input = qobject_cast<txtlbl*>(c) ? qobject_cast<txtlbl*>(c)->Txt1
-                         : qobject_cast<chklbl*>(c) ? static_cast<QWidget*>(qobject_cast<chklbl*>(c)->Chk1)
-                                                    : c;
-        QVERIFY2(input->isEnabled() && input->focusPolicy() & Qt::TabFocus, qPrintable(m.name));
-    }
-    const Member* first = byBinding(l, "FM_FELD01");
-    QWidget* c = w.layoutView->control(first->name);
-    txt* box = qobject_cast<txtlbl*>(c) ? qobject_cast<txtlbl*>(c)->Txt1 : qobject_cast<txt*>(c);
-    QCOMPARE(box->text(), QStringLiteral("Wert"));  // the sheet's own record, not another project's
 }
 
 void TestDatasheets::sheetOneMirrorsItsInverterBoxes()

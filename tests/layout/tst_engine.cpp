@@ -1,7 +1,6 @@
 // The engine and the painter on a real database: a project with customer, grid operator,
 // installer and its standard forms, shown in form windows and written as PDF.
 #include "layoutproject.h"
-#include "slots.h"
 
 #include "computed.h"
 #include "database.h"
@@ -34,8 +33,6 @@ private Q_SLOTS:
     }
     void freshRecordShowsEmptySlots();
     void computedTextsKeepTheirSeparators();
-    void everySlotOfTheStandardFormsIsBound_data();
-    void everySlotOfTheStandardFormsIsBound();
     void displayOnlyBlocksTakeNoFocus();
     void aFieldBoundTwiceShowsAnEditInBoth();
     void untouchedControlsNeverWriteBack();
@@ -97,42 +94,6 @@ void TestEngine::computedTextsKeepTheirSeparators()
     w.Refresh();
     QCOMPARE(textOf(w.layoutView, "Txtlbl71"), QStringLiteral("Musterfrau, "));
     QCOMPARE(textOf(w.layoutView, "Txtlbl74"), QStringLiteral(",,"));
-}
-
-void TestEngine::everySlotOfTheStandardFormsIsBound_data()
-{
-    QTest::addColumn<int>("layout");
-    QTest::addColumn<QString>("slot");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("caption");
-    for (const SlotRow& r : kStandardSlots)
-        QTest::addRow("%d %s", r.layout, r.slot) << r.layout << QString::fromLatin1(r.slot) << QString::fromLatin1(r.kind)
-                                                  << QString::fromUtf8(r.caption);
-}
-
-void TestEngine::everySlotOfTheStandardFormsIsBound()
-{
-    QFETCH(int, layout);
-    QFETCH(QString, slot);
-    QFETCH(QString, kind);
-    QFETCH(QString, caption);
-    const Layout* l = layoutByName(QStringLiteral("conindividual_%1").arg(layout));
-    QVERIFY(l);
-    QList<const Member*> binders;
-    for (const Member& m : l->members)
-        if (m.binding == QStringLiteral("INDI.") + slot)
-            binders << &m;
-    QCOMPARE(binders.size(), 1);
-    const Member* m = binders.first();
-    const QHash<QString, QList<MemberKind>> kinds = {
-        {"check", {MemberKind::Chklbl, MemberKind::Chk}},
-        {"text", {MemberKind::Txtlbl, MemberKind::Txt}},
-        {"combo", {MemberKind::Cbolbl, MemberKind::Cbo}},
-        {"memo", {MemberKind::Edt}},
-    };
-    QVERIFY2(kinds.value(kind).contains(m->kind), qPrintable(m->name));
-    if (kind != QLatin1String("memo"))  // the memo's caption is a label of its own
-        QCOMPARE(m->caption, caption);
 }
 
 void TestEngine::displayOnlyBlocksTakeNoFocus()

@@ -11,7 +11,6 @@
 #include "projectapp.h"
 #include "reports.h"
 #include "painter.h"
-#include "slots_anmeldung.h"
 #include "standardforms.h"
 
 #include <QApplication>
@@ -188,7 +187,6 @@ private Q_SLOTS:
     void olderSheetRequests();
     void theFormSetReadsBackInOrder();
     void webButtonsOpenTheirSettings();
-    void olderSheetBindsItsSlots();
     void olderSheetPickerAndPrint();
     void aTileLooksSunkenWhilePressed();
     void aLeftDialogClosesTheRun();
@@ -697,65 +695,6 @@ void TestPage6::webButtonsOpenTheirSettings()
     QCOMPARE(opened, QList<QUrl>{QUrl("https://netz.example.org/formulare")});
     QVERIFY(Dialogs::shown().join('\n').contains("wird nicht geöffnet"));
     oApp::opener = [](const QUrl&) { return true; };
-}
-
-void TestPage6::olderSheetBindsItsSlots()
-{
-    const Layout* l = layoutForFmType(1);
-    QVERIFY(l);
-    QCOMPARE(l->name, QString("conprojekte_anmeldung"));
-    QCOMPARE(l->formName, QString("frmProjekteAnmeldung"));
-    const QHash<QString, QList<MemberKind>> kinds = {
-        {"check", {MemberKind::Chklbl, MemberKind::Chk}}, {"text", {MemberKind::Txtlbl, MemberKind::Txt}}, {"memo", {MemberKind::Edt}}};
-    QHash<QString, const Member*> bound;
-    for (const Member& m : l->members)
-        if (m.isBound()) {
-            QVERIFY2(!bound.contains(m.binding), qPrintable(m.binding + " bound twice"));
-            bound.insert(m.binding, &m);
-        }
-    QSet<QString> listed;
-    for (const AnmeldungSlot& row : kAnmeldungSlots) {
-        const QString binding = QString::fromUtf8(row.binding);
-        listed.insert(binding);
-        const Member* m = bound.value(binding);
-        QVERIFY2(m, qPrintable(binding + " is not bound"));
-        QVERIFY2(kinds.value(row.kind).contains(m->kind), qPrintable(binding));
-        QCOMPARE(m->caption, QString::fromUtf8(row.caption));
-        // Only the main record is edited here; everything else is shown.
-        QCOMPARE(m->edStatus.value_or(1) == -1, !binding.startsWith("FM."));
-    }
-    QCOMPARE(QSet<QString>(bound.keyBegin(), bound.keyEnd()), listed);
-    QStringList frames, pickers;
-    int plainShapes = 0;
-    for (const Member& m : l->members) {
-        if (m.kind == MemberKind::Shp)
-            frames << m.labelCaption;
-        if (m.kind == MemberKind::Shape && m.border.value_or(1) == 0 && m.labelCaption.isEmpty())
-            ++plainShapes;
-        if (m.kind == MemberKind::Cmd)
-            pickers << m.caption + "=" + pickerName(m.picker);
-    }
-    frames.sort();
-    QCOMPARE(frames, QStringList({"Angaben zum Netzanschluss", "Angebot an", "Angemeldet wird nach TAB",
-                                  "Anschrift des Netzbetreibers (NB)", "Elektrofachbetrieb", "Für folgende Anlage",
-                                  "Messstellenbetrieb", "Sonstiges", "Zustimmung des Grundstückseigentümer"}));
-    QCOMPARE(plainShapes, 5);
-    pickers.sort();
-    QCOMPARE(pickers, QStringList({"Installateur auswählen=installerMain", "Kunde auswählen=customer", "NB auswählen=gridOperator"}));
-    QStringList labels;
-    for (const Member& m : l->members)
-        if (m.kind == MemberKind::Lbl)
-            labels << m.caption;
-    for (const char* caption : {"a) Baustelle (zeitl. befristet)", "b) Wohnung", "c) Gewerbe m. Branche", "d) Gemeinschaftsanlagen",
-                                "e) Erzeugungsanlagen", "f)", "Art:", "Messeinrichtung (Art/Anzahl):", "------------- Einbau ------------",
-                                "------------- Ausbau ------------", "WS: Wechselstromzähler", "MZ:  Mehrtarifzähler", "MW: Messwandler",
-                                "DS:   Drehstromzähler", "LGZ: Lastengangzähler", "SG:   Steuergerät", "Gleichzeitig benötigte Leistung (kW)",
-                                "Zugeordnete Überstromschutz- einrichtung (A) vor Zähler", "Benötigte Hausanschluss- Sicherung (A)", "(A)",
-                                "je Kundenanlage", "Erwarterter Jahresverbrauch (kWh)", "Bemerkungen:", "Messstellenbetrieb:",
-                                " (wenn der Anschlussnehmer nicht Eigentümer ist)", "(Baustrom, Schaustellerbetriebe,...)"})
-        QVERIFY2(labels.contains(QString::fromUtf8(caption)), caption);
-    QCOMPARE(labels.count("bisher"), 3);
-    QCOMPARE(labels.count("im End- ausbau"), 2);
 }
 
 void TestPage6::olderSheetPickerAndPrint()
