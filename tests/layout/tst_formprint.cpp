@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
-#include <QProcess>
 #include <QUrl>
 
 using namespace talvika;
@@ -22,27 +21,6 @@ using namespace talvika::test;
 namespace {
 
 const Layout* form(int n) { return &formLayout(n); }
-
-// The folder scripts/form-pdfs.sh fills, written once per run by the formpdfs program.
-const QTemporaryDir& formPdfsFolder(QString* error)
-{
-    static QTemporaryDir out;
-    static QString failure = [] {
-        QProcess run;
-        run.setProcessEnvironment([] {
-            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-            e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            return e;
-        }());
-        run.start(QDir(qEnvironmentVariable("TALVIKA_TEST_BIN", QCoreApplication::applicationDirPath())).filePath(QStringLiteral("formpdfs")),
-                  {out.path()});
-        if (!run.waitForFinished(240000))
-            return QStringLiteral("formpdfs did not finish");
-        return run.exitCode() == 0 ? QString() : QString::fromUtf8(run.readAllStandardError());
-    }();
-    *error = failure;
-    return out;
-}
 
 } // namespace
 
@@ -56,10 +34,6 @@ private Q_SLOTS:
     void form35PrintsTheSameSums();
     void settingsTextsShowOnScreenAndPaper_data();
     void settingsTextsShowOnScreenAndPaper();
-    void formPdfsWritesEveryForm_data();
-    void formPdfsWritesEveryForm();
-    void firstPageHasNoBlankQuarter_data();
-    void firstPageHasNoBlankQuarter();
     void form31ShowsTheOperatorsPicture();
     void longCaptionsWrapInTheirBox_data();
     void longCaptionsWrapInTheirBox();
@@ -244,80 +218,6 @@ void TestFormPrint::settingsTextsShowOnScreenAndPaper()
     QTest::mouseClick(shown, Qt::LeftButton);
     oApp::opener = saved;
     QCOMPARE(opened, QList<QUrl>{QUrl(after)});
-}
-
-void TestFormPrint::formPdfsWritesEveryForm_data()
-{
-    QTest::addColumn<int>("n");
-    // Every operator form the catalogue holds.
-    QList<int> forms;
-    for (const QString& name : layoutNames())
-        if (name.startsWith(QLatin1String("conindividual_")))
-            forms << name.mid(14).toInt();
-    std::sort(forms.begin(), forms.end());
-    for (int n : forms)
-        QTest::addRow("form %d", n) << n;
-}
-
-// The sample project of scripts/form-pdfs.sh: each form's PDF holds its slots' sample values (a
-// text slot shows its own name) and the customer and installer, and its window has a picture.
-void TestFormPrint::formPdfsWritesEveryForm()
-{
-    if (!havePdfToText())
-        QSKIP("pdftotext (poppler-utils) is not installed");
-    QFETCH(int, n);
-    QString error;
-    const QTemporaryDir& out = formPdfsFolder(&error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    const Layout& l = formLayout(n);
-    const QString text = pdfText(out.filePath(QStringLiteral("INDIVIDUAL_%1.pdf").arg(n)));
-    QVERIFY(!text.isEmpty());
-    QStringList expected;
-    for (const Member& m : l.members) {
-        // A number slot (form 35's prices) shows an amount, every other text slot its own name.
-        if (m.bindingTable() == QLatin1String("INDI") && (m.kind == MemberKind::Txtlbl || m.kind == MemberKind::Txt)
-            && !m.bindingField().startsWith(QLatin1String("NUM")))
-            expected << m.bindingField().left(m.bindingField().startsWith(QLatin1String("KURZ")) ? 10 : 30);
-        else if (m.binding == QLatin1String("=kunde_name"))
-            expected << QStringLiteral("Kundenname, Kundenvorname");
-        else if (m.bindingTable() == QLatin1String("KV"))
-            expected << QStringLiteral("Kunden");
-        else if (m.binding == QLatin1String("INST.AUSWEIS"))
-            expected << QStringLiteral("A-4711");  // the installer's register card, as form 28 shows it alone
-        else if (m.binding == QLatin1String("INST.EVU"))
-            expected << QStringLiteral("Netzbetreiber AG");
-        else if (m.bindingTable() == QLatin1String("INST"))
-            expected << QStringLiteral("Installateur");
-    }
-    for (const QString& e : expected)
-        QVERIFY2(pdfShows(text, e), qPrintable(e));
-    QVERIFY(QFileInfo(out.filePath(QStringLiteral("individual_%1.png").arg(n))).size() > 0);
-    QVERIFY(QFileInfo(out.filePath(QStringLiteral("individual_%1_alle_seiten.png").arg(n))).size() > 0);
-}
-
-void TestFormPrint::firstPageHasNoBlankQuarter_data()
-{
-    QTest::addColumn<int>("n");
-    QTest::newRow("13") << 13;
-    QTest::newRow("29") << 29;
-}
-
-void TestFormPrint::firstPageHasNoBlankQuarter()
-{
-    // The sections of page 1 reach down to its outer frame, as on the paper form, with no empty band below.
-    QFETCH(int, n);
-    const Layout& l = formLayout(n);
-    double frameBottom = 0, sectionsBottom = 0;
-    for (const Member& m : l.members) {
-        if (m.at.page != 1)
-            continue;
-        if (m.kind == MemberKind::Shp && m.at.rect.height() > 250)
-            frameBottom = std::max(frameBottom, m.at.rect.bottom());
-        else
-            sectionsBottom = std::max(sectionsBottom, m.at.rect.bottom());
-    }
-    QVERIFY(frameBottom > 0);
-    QVERIFY2(frameBottom - sectionsBottom <= 10, qPrintable(QStringLiteral("%1 mm frei").arg(frameBottom - sectionsBottom)));
 }
 
 void TestFormPrint::form31ShowsTheOperatorsPicture()

@@ -427,9 +427,13 @@ void TestLayoutChecks::samplePdfShowsEverySlot()
                 e = m.bindingField().left(f->width);
         } else if (m.binding == QLatin1String("=kunde_name")) {
             e = QStringLiteral("Kundenname, Kundenvorname");
-        } else if (m.bindingTable() == QLatin1String("KV") && QStringList{"NACHNAME", "VORNAME", "NAMEFIRMA", "STRASSE", "ORT"}.contains(m.bindingField())) {
+        } else if (m.bindingTable() == QLatin1String("KV")) {
             e = QStringLiteral("Kunde");
-        } else if (m.bindingTable() == QLatin1String("INST") && QStringList{"NAME", "VORNAME", "STRASSE", "ORT"}.contains(m.bindingField())) {
+        } else if (m.binding == QLatin1String("INST.AUSWEIS")) {
+            e = QStringLiteral("A-4711");  // the installer's register card, as form 28 shows it alone
+        } else if (m.binding == QLatin1String("INST.EVU")) {
+            e = QStringLiteral("Netzbetreiber AG");
+        } else if (m.bindingTable() == QLatin1String("INST")) {
             e = QStringLiteral("Installateur");
         }
         if (!e.isEmpty())
