@@ -9,7 +9,6 @@
 #include "render.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
