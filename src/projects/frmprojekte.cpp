@@ -171,8 +171,7 @@ void frmProjekte::followProject()
     Cursor* wert = session().cursor(QStringLiteral("KVWERT"));
     if (!fm->setSqlFilter(QStringLiteral("%1 >= ? AND %1 < ?").arg(kombi), {digits, upper}))
         Dialogs::warning(this, goApp->oVar.cProgName, fm->lastError());
-    if (!wert->setSqlFilter(QStringLiteral("\"_RECNO\" IN (SELECT \"_RECNO\" FROM main.\"KVWERT\" WHERE \"_DELETED\" = 0 AND \"PJ_KNUEPF\" = ?)"),
-                            {key}))
+    if (!wert->setSqlFilter(QStringLiteral("\"PJ_KNUEPF\" = ?"), {key}))
         Dialogs::warning(this, goApp->oVar.cProgName, wert->lastError());
 }
 Cursor* frmProjekte::items() const { return session().cursor(QStringLiteral("vKVWert")); }
