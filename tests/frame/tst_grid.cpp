@@ -115,6 +115,7 @@ private Q_SLOTS:
     void leavingAColumnRestoresItsHeader();
     void markedRowIsTheCurrentRecord_data();
     void markedRowIsTheCurrentRecord();
+    void storedRowTakesItsPlaceWithoutVisitingOthers_data() { markedRowIsTheCurrentRecord_data(); }
     void storedRowTakesItsPlaceWithoutVisitingOthers();
     void headerSearchThroughARelation();
     void spinnerKeepsItsCallersSettings();
@@ -267,8 +268,10 @@ void TestGrid::markedRowIsTheCurrentRecord()
 // the view walking the cursor over the neighbouring records on the way.
 void TestGrid::storedRowTakesItsPlaceWithoutVisitingOthers()
 {
+    QFETCH(int, frozen);
     TestApp a;
     InstallerGrid f(40);
+    f.grid->setFrozenColumns(frozen);
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     f.grid->setFocus();
@@ -286,6 +289,11 @@ void TestGrid::storedRowTakesItsPlaceWithoutVisitingOthers()
     for (int row : {10, 11, 12})
         QCOMPARE(f.grid->model()->index(row, 0).data().toString(), QStringList({"Name10", "Name10a", "Name11"}).at(row - 10));
     QVERIFY(f.marksCurrentRecord());
+    if (frozen) {
+        auto* cells = f.grid->findChild<QTableView*>("frozenColumns");
+        QVERIFY(cells);
+        QCOMPARE(cells->currentIndex().row(), 11);
+    }
 
     visited.clear();
     QVERIFY(f.inst->markDeleted());
