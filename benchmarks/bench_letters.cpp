@@ -9,6 +9,7 @@
 #include "frmserienbrief.h"
 #include "mailmerge.h"
 #include "oapp.h"
+#include "rawsqlite.h"
 
 #include <QApplication>
 #include <QDir>
@@ -152,9 +153,8 @@ void BM_Sheet100000_Raw(benchmark::State& state)
     const QByteArray sql = QStringLiteral("SELECT %1 FROM main.KV WHERE \"%2\" = 0 ORDER BY \"%3\"")
                                .arg(select.join(QStringLiteral(", ")), QLatin1String(kDeletedColumn), QLatin1String(kRecnoColumn))
                                .toUtf8();
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(fx.app->database().filePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("raw open failed"));
+    RawDb raw(fx.app->database().filePath());
+    sqlite3_stmt* st = raw.prepare(sql.toStdString());
     int n = 0;
     const QByteArray tmp = fx.dir.path().toUtf8();
     for (auto _ : state) {
@@ -176,8 +176,6 @@ void BM_Sheet100000_Raw(benchmark::State& state)
             worksheet_write_string(ws, 0, lxw_col_t(c), names[c].constData(), bold);
             widths[size_t(c)] = int(names[c].size()) + 2;
         }
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
         lxw_row_t row = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             ++row;
@@ -215,14 +213,13 @@ void BM_Sheet100000_Raw(benchmark::State& state)
                 widths[size_t(c)] = std::max(widths[size_t(c)], shown);
             }
         }
-        sqlite3_finalize(st);
+        sqlite3_reset(st);
         for (int c = 0; c < kinds.size(); ++c)
             worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::clamp(double(widths[size_t(c)]) + 1, 6.0, 60.0), nullptr);
         if (workbook_close(wb) != LXW_NO_ERROR || row != lxw_row_t(kRows))
             fail(QStringLiteral("raw sheet not written"));
         QFile::remove(QString::fromUtf8(path));
     }
-    sqlite3_close(db);
 }
 BENCHMARK(BM_Sheet100000_Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
 

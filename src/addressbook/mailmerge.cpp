@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace talvika {
 
@@ -263,6 +264,7 @@ public:
             Compiled compiled;
         };
         QList<Part> parts;
+        QSet<QString> ids;  // the relationships' ids, the template's and the copies'
         for (auto it = rel.globalMatch(rels); it.hasNext();) {
             const QString element = it.next().captured();
             QHash<QString, QString> a;
@@ -270,6 +272,7 @@ public:
                 const auto m = at.next();
                 a.insert(m.captured(1), m.captured(2));
             }
+            ids.insert(a.value(QStringLiteral("Id")));
             if (!a.value(QStringLiteral("Type")).endsWith(QLatin1String("/header")) && !a.value(QStringLiteral("Type")).endsWith(QLatin1String("/footer")))
                 continue;
             const QString target = a.value(QStringLiteral("Target"));
@@ -282,6 +285,9 @@ public:
         }
         const QString typesName = QStringLiteral("[Content_Types].xml");
         QString types = QString::fromUtf8(package.part(typesName));
+        // The copies' entries, put in once at the end: one insertion per addressee would move
+        // both texts again for every addressee.
+        QString addedRels, addedTypes;
         const QStringList first = data.rows.isEmpty() ? QStringList() : data.rows.first();
         m_ids.resize(std::max<qsizetype>(1, data.rows.size()));
         for (const Part& part : parts) {
@@ -300,24 +306,25 @@ public:
                 // Names and ids of their own, even where the template happens to use such a name.
                 QString suffix = QLatin1Char('_') + QString::number(i + 1);
                 while (package.has(QStringLiteral("word/") + base + suffix + QStringLiteral(".xml"))
-                       || rels.contains(QStringLiteral("Id=\"") + part.id + suffix + QLatin1Char('"')))
+                       || ids.contains(part.id + suffix))
                     suffix += QLatin1Char('_');
                 const QString target = base + suffix + QStringLiteral(".xml");
                 const QString id = part.id + suffix;
+                ids.insert(id);
                 package.setPart(QStringLiteral("word/") + target, fill(data.rows[i]));
                 m_done << QStringLiteral("word/") + target;
                 if (package.has(partRels))
                     package.setPart(QStringLiteral("word/_rels/") + target + QStringLiteral(".rels"), package.part(partRels));
-                rels.replace(QLatin1String("</Relationships>"),
-                             QStringLiteral("<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/%2\" Target=\"%3\"/></Relationships>")
-                                 .arg(id, base.startsWith(QLatin1String("footer")) ? QStringLiteral("footer") : QStringLiteral("header"), target));
+                addedRels += QStringLiteral("<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/%2\" Target=\"%3\"/>")
+                                 .arg(id, base.startsWith(QLatin1String("footer")) ? QStringLiteral("footer") : QStringLiteral("header"), target);
                 if (!typeEntry.isEmpty())
-                    types.replace(QLatin1String("</Types>"), QString(typeEntry).replace(QLatin1String("/word/") + part.target, QLatin1String("/word/") + target)
-                                                                 + QLatin1String("</Types>"));
+                    addedTypes += QString(typeEntry).replace(QLatin1String("/word/") + part.target, QLatin1String("/word/") + target);
                 m_ids[i].insert(part.id, id);
             }
         }
         if (!parts.isEmpty() && data.rows.size() > 1) {
+            rels.replace(QLatin1String("</Relationships>"), addedRels + QLatin1String("</Relationships>"));
+            types.replace(QLatin1String("</Types>"), addedTypes + QLatin1String("</Types>"));
             package.setPart(relsName, rels.toUtf8());
             package.setPart(typesName, types.toUtf8());
         }
@@ -341,11 +348,11 @@ public:
         return out;
     }
     // The parts filled here.
-    const QStringList& done() const { return m_done; }
+    const QSet<QString>& done() const { return m_done; }
 
 private:
     QList<QHash<QString, QString>> m_ids;  // per row: id of the template's part -> id of the row's copy
-    QStringList m_done;
+    QSet<QString> m_done;
 };
 
 } // namespace

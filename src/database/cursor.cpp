@@ -285,6 +285,30 @@ int Cursor::positionOf(qint64 id) const
     return -1;
 }
 
+void Cursor::insertKey(int at, qint64 id)
+{
+    Q_EMIT rowAboutToBeInserted(at);
+    m_keys.insert(at, id);
+    invalidatePositions();
+    Q_EMIT rowInserted();
+}
+
+void Cursor::removeKey(int at)
+{
+    Q_EMIT rowAboutToBeRemoved(at);
+    m_keys.removeAt(at);
+    invalidatePositions();
+    Q_EMIT rowRemoved();
+}
+
+void Cursor::renumberKey(qint64 id, qint64 newId)
+{
+    const int at = positionOf(id);
+    if (at >= 0)
+        m_keys[at] = newId;
+    invalidatePositions();
+}
+
 void Cursor::setCurrentIndex(int index)
 {
     const qint64 before = recno();
@@ -707,17 +731,11 @@ bool Cursor::appendBlank()
     b.cur = b.orig;
     b.isNew = true;
     m_buffer.insert(id, b);
-    Q_EMIT rowAboutToBeInserted(int(m_keys.size()));
-    m_keys << id;
-    invalidatePositions();
-    Q_EMIT rowInserted();
+    insertKey(int(m_keys.size()), id);
     m_bof = false;
     if (m_buffering == Buffering::None && !writeThrough(id)) {
         m_buffer.remove(id);
-        Q_EMIT rowAboutToBeRemoved(int(m_keys.size()) - 1);
-        m_keys.removeLast();
-        invalidatePositions();
-        Q_EMIT rowRemoved();
+        removeKey(int(m_keys.size()) - 1);
         return false;
     }
     setCurrentIndex(int(m_keys.size()) - 1);
@@ -742,10 +760,7 @@ bool Cursor::markDeleted()
     if (m_buffer.contains(id) && m_buffer[id].isNew && m_buffer[id].isDeleted)
         m_buffer.remove(id);  // appended and dropped before it was ever stored
     const int at = m_current;
-    Q_EMIT rowAboutToBeRemoved(at);
-    m_keys.removeAt(at);
-    invalidatePositions();
-    Q_EMIT rowRemoved();
+    removeKey(at);
     setCurrentIndex(m_keys.isEmpty() ? 0 : std::min(at, int(m_keys.size()) - 1));
     return true;
 }
@@ -831,12 +846,8 @@ bool Cursor::writeThrough(qint64 id)
     }
     m_buffer.remove(id);
     afterWrite(id, newId, row);
-    if (newId != 0 && newId != id) {
-        const int at = int(m_keys.indexOf(id));
-        if (at >= 0)
-            m_keys[at] = newId;
-        invalidatePositions();
-    }
+    if (newId != 0 && newId != id)
+        renumberKey(id, newId);
     forgetStored(id, newId);
     return true;
 }
@@ -901,12 +912,9 @@ void Cursor::finishCommit()
         afterWrite(id, newId, b);
         forgetStored(id, newId);
         if (newId != 0) {
-            const int at = positionOf(id);
-            if (at >= 0)
-                m_keys[at] = newId;
+            renumberKey(id, newId);
             if (id == keep)
                 keepId = newId;
-            invalidatePositions();
         }
         if (b.isDeleted)
             continue;

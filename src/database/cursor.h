@@ -164,8 +164,8 @@ Q_SIGNALS:
     void rowInserted();
     void rowAboutToBeRemoved(int at);
     void rowRemoved();
-    void rowAboutToBeMoved(int from, int to);  // to: where it stands afterwards
-    void rowMoved();
+    // A row moved from one place to another (to: where it stands now); the number of rows stays.
+    void rowMoved(int from, int to);
     void valueChanged(int field);
     void commitFailed(const talvika::CommitResult& result);
 
@@ -234,6 +234,11 @@ protected:
         m_posValid = false;
         m_posScans = 0;
     }
+    // A row put into or taken out of the order, told to the views before and after.
+    void insertKey(int at, qint64 id);
+    void removeKey(int at);
+    // A row stored under a new physical number keeps its place.
+    void renumberKey(qint64 id, qint64 newId);
     bool passesFilter(qint64 id) const;
     void setError(const QString& e) { m_error = e; }
     bool isPrefixCompare() const;

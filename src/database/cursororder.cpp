@@ -101,10 +101,7 @@ bool TableCursor::placeRows(const QList<qint64>& ids, bool present, int* lastAt)
         OrderKey key;
         if (!orderKey(id, key)) {
             if (at >= 0) {  // gone or marked: not among the rows
-                Q_EMIT rowAboutToBeRemoved(at);
-                m_keys.removeAt(at);
-                invalidatePositions();
-                Q_EMIT rowRemoved();
+                removeKey(at);
                 if (at == current)
                     current = std::min(current, int(m_keys.size()) - 1);
                 else if (at < current)
@@ -127,18 +124,14 @@ bool TableCursor::placeRows(const QList<qint64>& ids, bool present, int* lastAt)
         if (failed)
             return false;
         if (at < 0) {
-            Q_EMIT rowAboutToBeInserted(lo);
-            m_keys.insert(lo, id);
-            invalidatePositions();
-            Q_EMIT rowInserted();
+            insertKey(lo, id);
             if (current >= lo)
                 ++current;
         } else {
             if (lo != at) {
-                Q_EMIT rowAboutToBeMoved(at, lo);
                 m_keys.move(at, lo);
                 invalidatePositions();
-                Q_EMIT rowMoved();
+                Q_EMIT rowMoved(at, lo);
             }
             if (at == current)
                 current = lo;

@@ -108,12 +108,4 @@ QList<Presence::Other> Presence::find(const QString& dataFolder, const QString& 
     return l;
 }
 
-QStringList Presence::others(const QString& dataFolder, const QString& ownFile, const QDateTime& now)
-{
-    QStringList l;
-    for (const Other& o : find(dataFolder, ownFile, now))
-        l << o.who;
-    return l;
-}
-
 } // namespace talvika

@@ -38,8 +38,6 @@ public:
     };
     // Every live file other than ownFile.
     static QList<Other> find(const QString& dataFolder, const QString& ownFile = {}, const QDateTime& now = {});
-    // The same as one line each.
-    static QStringList others(const QString& dataFolder, const QString& ownFile = {}, const QDateTime& now = {});
     static QString folderOf(const QString& dataFolder);
     // Whether a process of this computer still runs.
     static bool processRuns(qint64 pid);

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <utility>
 
 namespace talvika {
@@ -35,9 +36,8 @@ CursorModel::CursorModel(grd* grid, Cursor* cursor) : QAbstractTableModel(grid),
     // A row moved to its place changes what the rows between show, not how many there are or
     // how high: the views repaint those rows, without laying out every row's header section
     // again; the cursor's move that follows puts the mark on the record.
-    connect(cursor, &Cursor::rowAboutToBeMoved, this, [this](int from, int to) { m_moved = {std::min(from, to), std::max(from, to)}; });
-    connect(cursor, &Cursor::rowMoved, this, [this] {
-        Q_EMIT dataChanged(index(m_moved.first, 0), index(m_moved.second, columnCount() - 1));
+    connect(cursor, &Cursor::rowMoved, this, [this](int from, int to) {
+        Q_EMIT dataChanged(index(std::min(from, to), 0), index(std::max(from, to), columnCount() - 1));
     });
     connect(cursor, &Cursor::valueChanged, this, [this] {
         if (m_cursor && !m_cursor->eof())

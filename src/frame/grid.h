@@ -8,7 +8,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <functional>
-#include <utility>
 
 class QMouseEvent;
 
@@ -36,7 +35,6 @@ private:
     void rowChanged(bool inserted);
     grd* m_grid;
     bool m_wasSyncing = false;
-    std::pair<int, int> m_moved;  // the rows a move changes
     QPointer<Cursor> m_cursor;
 };
 

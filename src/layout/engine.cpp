@@ -152,13 +152,8 @@ protected:
         p.setPen(QPen(box->isEnabled() ? QColor(40, 40, 40) : QColor(96, 96, 96), 1.0));
         p.setBrush(box->isEnabled() ? QColor(Qt::white) : readOnlyBackground());
         p.drawRect(r);
-        if (box->isChecked()) {
-            QFont f(QStringLiteral("DejaVu Sans"));
-            f.setPixelSize(std::max(1, static_cast<int>(r.height() * 1.05)));
-            p.setFont(f);
-            p.setPen(Qt::black);
-            p.drawText(r, Qt::AlignCenter, QStringLiteral("✔"));
-        }
+        if (box->isChecked())
+            paintTick(p, r);
         if (box->hasFocus()) {
             p.setPen(QPen(box->palette().color(QPalette::Highlight), 2.0));
             p.setBrush(Qt::NoBrush);

@@ -287,18 +287,19 @@ PaintResult paintLayoutPages(const Layout& layout, const LayoutValues& values, Q
 
 int layoutSheetCount(const Layout& layout, const LayoutValues& values, double mm)
 {
-    // Only remarks can run onto further sheets; they are laid out as on the device, on a picture
-    // of one pixel with the device's resolution.
-    const bool remarks = std::any_of(layout.members.cbegin(), layout.members.cend(), [&](const Member& m) {
-        return m.kind == MemberKind::Edt && !(values.extra.contains(m.name) ? values.extra.value(m.name) : values.value(m.binding).toString()).isEmpty();
-    });
-    if (!remarks)
-        return layout.pages;
+    // Only remarks can run onto further sheets, so only they are laid out, as on the device, on a
+    // picture of one pixel with the device's resolution.
     QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
     probe.setDotsPerMeterX(qRound(mm * 1000));
     probe.setDotsPerMeterY(qRound(mm * 1000));
     QPainter p(&probe);
-    return paintLayoutPages(layout, values, p, mm, [] { return true; }).pages;
+    LayoutPainter painter(layout, values, p, mm);
+    for (const Member& m : layout.members)
+        if (m.kind == MemberKind::Edt)
+            painter.memo(m, m.at.rect, m.at.page);
+    int pages = layout.pages;
+    painter.continuation([] { return true; }, &pages, {});
+    return pages;
 }
 
 PaintResult paintLayout(const Layout& layout, const DataSession& session, QPagedPaintDevice& device)

@@ -138,12 +138,10 @@ ValueFit fitValue(const QString& value, const QFont& font, const QRectF& area, Q
     };
     auto room = [&](const QFontMetricsF& fm) { return std::max(1, static_cast<int>(std::floor(area.height() / fm.height()))); };
     // One line as long as it is readable, then wrapped over the lines the box has room for.
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; !tooLong && pass < 2; ++pass)
         for (double size = start; size >= floorPt - 1e-9; size -= 0.5) {
             const QFont deviceFont(sized(size), device);
             const QFontMetricsF fm(deviceFont);
-            if (tooLong)
-                break;
             if (pass == 0 && fm.horizontalAdvance(text) <= area.width()) {
                 return ValueFit{sized(size), QStringList{text}, fm.height(), false};
             }
@@ -180,18 +178,25 @@ int labelFlags(const Member& m)
     return flags;
 }
 
+void paintTick(QPainter& p, const QRectF& box)
+{
+    p.save();
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(std::max(1, static_cast<int>(box.height() * 1.05)));
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(box, Qt::AlignCenter, QStringLiteral("✔"));
+    p.restore();
+}
+
 void paintCheck(QPainter& p, const QRectF& box, bool ticked, double mm)
 {
     p.save();
     p.setPen(QPen(Qt::black, 0.2 * mm));
     p.setBrush(Qt::white);
     p.drawRect(box);
-    if (ticked) {
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPixelSize(std::max(1, static_cast<int>(box.height() * 1.05)));
-        p.setFont(f);
-        p.drawText(box, Qt::AlignCenter, QStringLiteral("✔"));
-    }
+    if (ticked)
+        paintTick(p, box);
     p.restore();
 }
 

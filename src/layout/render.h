@@ -59,6 +59,8 @@ QList<QPair<int, int>> wrapLines(const QString& text, const QFont& font, double 
 // per millimetre. Frames fill their area when filled or marked as section frames.
 void paintStatic(QPainter& p, const Member& m, const Layout& layout, const QRectF& rect, double mm,
                  const QString& caption);
+// The tick of a ticked box, the same on screen and paper.
+void paintTick(QPainter& p, const QRectF& box);
 // The mark of a ticked box, drawn as the check-mark character so a reader of the PDF finds it.
 void paintCheck(QPainter& p, const QRectF& box, bool ticked, double mm);
 

@@ -144,13 +144,8 @@ QString sheetTitle(int n)
     return w ? w->text : QString();
 }
 
-qint64 findOrStore(DataSession& s, const QString& table, const QString& keyField, const QVariantMap& match, QString* error)
+qint64 findOrStore(DataSession& s, const QString& table, const QVariantMap& match, QString* error)
 {
-    const TableDef* def = tableDef(table);
-    if (def && def->keyField != keyField.toUpper()) {
-        *error = QStringLiteral("Der Schlüssel der Tabelle %1 ist %2, nicht %3.").arg(def->name, def->keyField, keyField);
-        return 0;
-    }
     const RecordLookup r = s.database().findOrStore(table, match);
     *error = r.message();
     return r.key;
@@ -181,7 +176,7 @@ bool positionFm(DataSession& s, qint64 project, int fmType, QString* error)
     const QString key = kombiKey(project, fmType);
     if (fm->seek(key, QStringLiteral("KOMBI")))
         return true;
-    if (!findOrStore(s, kFm, QStringLiteral("RECNO"), {{QStringLiteral("PJ_KNUEPF"), project}, {QStringLiteral("FM_TYP"), fmType}}, error))
+    if (!findOrStore(s, kFm, {{QStringLiteral("PJ_KNUEPF"), project}, {QStringLiteral("FM_TYP"), fmType}}, error))
         return false;
     if (fm->seek(key, QStringLiteral("KOMBI")))
         return true;
@@ -196,7 +191,7 @@ bool positionIndi(DataSession& s, qint64 project, int idForm, QString* error)
         *error = QStringLiteral("Es ist kein Projekt ausgewählt.");
         return false;
     }
-    const qint64 id = findOrStore(s, kIndi, QStringLiteral("ID"), {{QStringLiteral("ID_PROJ"), project}, {QStringLiteral("ID_FORM"), idForm}}, error);
+    const qint64 id = findOrStore(s, kIndi, {{QStringLiteral("ID_PROJ"), project}, {QStringLiteral("ID_FORM"), idForm}}, error);
     if (id == 0)
         return false;
     if (indi->seek(id, QStringLiteral("ID")))

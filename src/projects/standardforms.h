@@ -23,9 +23,8 @@ QString sheetFlag(int n);
 QString sheetTitle(int n);
 
 // The first stored record of a table matching all values, or a new one stored at once with
-// the key from the key counter (Database::findOrStore; keyField must be the table's key);
-// 0 and a German error on failure.
-qint64 findOrStore(DataSession& s, const QString& table, const QString& keyField, const QVariantMap& match, QString* error);
+// the key from the key counter (Database::findOrStore); 0 and a German error on failure.
+qint64 findOrStore(DataSession& s, const QString& table, const QVariantMap& match, QString* error);
 
 // Puts FM on the project's record of the type (1 the main record, 10+n sheet n), stored
 // first when missing. Nothing is made for project 0. False with a German error.

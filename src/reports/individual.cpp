@@ -52,20 +52,7 @@ public:
         m_pages = r.pages;
         if (r.ok && ownSheet && printer.newPage()) {
             ++m_pages;
-            constexpr double headingTop = 12, signaturesTop = 24;
-            QFont heading(QStringLiteral("DejaVu Sans"));
-            heading.setPointSizeF(9);
-            heading.setBold(true);
-            p.setFont(heading);
-            p.drawText(QRectF(15 * mm, headingTop * mm, 180 * mm, 6 * mm), Qt::AlignLeft | Qt::AlignVCenter,
-                       m_bands.title.isEmpty() ? m_layout.header : m_bands.title);
-            // A sheet of its own says which project it belongs to.
-            heading.setPointSizeF(7.5);
-            heading.setBold(false);
-            p.setFont(heading);
-            p.drawText(QRectF(15 * mm, (headingTop + 6) * mm, 180 * mm, 4 * mm), Qt::AlignLeft | Qt::AlignVCenter, m_bands.signedFor);
-            paintSignatures(p, mm, m_bands, signaturesTop);
-            paintSheetBands(p, mm, m_bands, m_pages, sheets, PageExtent{headingTop, 282});
+            paintSignatureSheet(p, mm, m_bands, m_layout.header, m_pages, sheets);
         }
         p.restore();
     }

@@ -226,4 +226,18 @@ void paintSignatures(QPainter& p, double mm, const SheetBands& bands, double top
     p.restore();
 }
 
+void paintSignatureSheet(QPainter& p, double mm, const SheetBands& bands, const QString& title, int sheet, int sheets)
+{
+    constexpr double headingTop = 12, signaturesTop = 24;
+    p.save();
+    p.setFont(bandFont(9, true));
+    p.drawText(QRectF(15 * mm, headingTop * mm, 180 * mm, 6 * mm), Qt::AlignLeft | Qt::AlignVCenter, bands.title.isEmpty() ? title : bands.title);
+    // A sheet of its own says which project it belongs to.
+    p.setFont(bandFont(7.5));
+    p.drawText(QRectF(15 * mm, (headingTop + 6) * mm, 180 * mm, 4 * mm), Qt::AlignLeft | Qt::AlignVCenter, bands.signedFor);
+    p.restore();
+    paintSignatures(p, mm, bands, signaturesTop);
+    paintSheetBands(p, mm, bands, sheet, sheets, PageExtent{headingTop, 282});
+}
+
 } // namespace talvika

@@ -49,5 +49,8 @@ bool signaturesFitBelow(const Layout& layout, const SheetBands& bands);
 void paintSheetBands(QPainter& p, double mm, const SheetBands& bands, int sheet, int sheets, const PageExtent& extent);
 // The signature lines, from top (millimetres) down.
 void paintSignatures(QPainter& p, double mm, const SheetBands& bands, double top);
+// A sheet that holds only the signature lines: the bands' title (else title) and the project
+// beneath it, then the lines and the bands.
+void paintSignatureSheet(QPainter& p, double mm, const SheetBands& bands, const QString& title, int sheet, int sheets);
 
 } // namespace talvika

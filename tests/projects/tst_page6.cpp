@@ -363,8 +363,8 @@ void TestPage6::anotherWorkstationsRecordIsFound()
     QVERIFY(standardforms::positionFm(p.f.session(), a.pj, 14, &error));
     QCOMPARE(p.fm()->value("RECNO").toInt(), theirs);
     // The store helper itself: a second call finds the row the first stored.
-    const qint64 one = standardforms::findOrStore(p.f.session(), "FM", "RECNO", {{"PJ_KNUEPF", a.pj}, {"FM_TYP", 18}}, &error);
-    const qint64 two = standardforms::findOrStore(p.f.session(), "FM", "RECNO", {{"PJ_KNUEPF", a.pj}, {"FM_TYP", 18}}, &error);
+    const qint64 one = standardforms::findOrStore(p.f.session(), "FM", {{"PJ_KNUEPF", a.pj}, {"FM_TYP", 18}}, &error);
+    const qint64 two = standardforms::findOrStore(p.f.session(), "FM", {{"PJ_KNUEPF", a.pj}, {"FM_TYP", 18}}, &error);
     QVERIFY(one != 0);
     QCOMPARE(two, one);
 }
